@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,39 @@ void TearDownEnvironment() {
 }
 
 }  // namespace
+CommaDecimalNumbers::CommaDecimalNumbers() {
+    static const std::string made = [] {
+        const std::string folder = MakeTempSubdir("locales");
+        const std::string command =
+            "localedef -c -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+        const int rc = std::system(command.c_str());
+        return fs::exists(folder + "/de_DE.UTF-8/LC_NUMERIC") ? folder
+                                                              : "localedef gave " + std::to_string(rc);
+    }();
+    if (!fs::exists(made + "/de_DE.UTF-8/LC_NUMERIC")) {
+        why_ = made;
+        return;
+    }
+    const char* now = std::setlocale(LC_NUMERIC, nullptr);
+    previous_ = now != nullptr ? now : "C";
+    if (const char* had = std::getenv("LOCPATH")) locpath_ = had;
+    ::setenv("LOCPATH", made.c_str(), 1);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        why_ = "setlocale refused the locale made in " + made;
+        return;
+    }
+    if (std::localeconv()->decimal_point[0] != ',') why_ = "the locale's decimal point is not ','";
+}
+
+CommaDecimalNumbers::~CommaDecimalNumbers() {
+    if (previous_.empty()) return;
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+    if (locpath_)
+        ::setenv("LOCPATH", locpath_->c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+}
+
 }  // namespace qbtest
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 // runtime folder and temporary root, set in the environment before any test runs.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,24 @@ long ThreadPageFaults();
 // Writes bytes to a file, creating its folders.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+
+// Switches the C library's numeric locale (LC_NUMERIC) to one whose decimal point is ',' until
+// the object ends, as a desktop session of such a language does. The locale is made once per
+// process with localedef in TempDir(); where it cannot be made, switched() is false and why()
+// says what failed.
+class CommaDecimalNumbers {
+public:
+    CommaDecimalNumbers();
+    ~CommaDecimalNumbers();
+    CommaDecimalNumbers(const CommaDecimalNumbers&) = delete;
+    CommaDecimalNumbers& operator=(const CommaDecimalNumbers&) = delete;
+    bool switched() const { return why_.empty(); }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string previous_;
+    std::optional<std::string> locpath_;  // $LOCPATH before, restored at the end
+    std::string why_;
+};
 
 }  // namespace qbtest

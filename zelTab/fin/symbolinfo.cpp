@@ -10,6 +10,7 @@
 #include "../market/records.h"
 #include "../src/cellcontrols.h"
 #include "pal/controls.h"
+#include "pal/text.h"
 #include "wexmain32/wexmain32.h"
 #include "zelcontrol/labelex.h"
 #include "zeldrawing/color.h"
@@ -139,7 +140,7 @@ int CSymbolInfoWnd::SignRole(char sign) {
 
 std::string CSymbolInfoWnd::ChangeText(double change, double rate) {
     char text[96];
-    std::snprintf(text, sizeof(text), "%.2f (%.2f%%) ", change, rate);
+    pal::SnprintfC(text, sizeof(text), "%.2f (%.2f%%) ", change, rate);
     return text;
 }
 
@@ -147,7 +148,7 @@ void CSymbolInfoWnd::RefreshLabels() {
     const char* r = m_record.data();
     const pal::COLORREF color = zelGetColor2(static_cast<pal::UINT>(SignRole(RecChar(r, curr::kSign))), 0);
     char text[64];
-    std::snprintf(text, sizeof(text), "%.02f", static_cast<double>(RecF32(r, curr::kLast)));
+    pal::SnprintfC(text, sizeof(text), "%.02f", static_cast<double>(RecF32(r, curr::kLast)));
     if (m_pPrice != nullptr) {
         m_pPrice->SetText(text);
         m_pPrice->SetForeColor(color);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "pal/controls/scrollbar.h"
+#include "pal/text.h"
 #include "zelcontrol/skinscroll.h"
 #include "zeldrawing/color.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 std::string XTableFormat(const char* format, double a, double b) {
     char text[96];
-    std::snprintf(text, sizeof(text), format, a, b);
+    pal::SnprintfC(text, sizeof(text), format, a, b);
     return text;
 }
 
@@ -167,7 +168,7 @@ pal::COLORREF CXTable::SignColor(char sign) const {
 void CXTable::SetCellNumber(int row, int column, float value, char sign) {
     if (_Cell* cell = CellAt(row, column)) {
         char text[64];
-        std::snprintf(text, sizeof(text), "%.02f", static_cast<double>(value));
+        pal::SnprintfC(text, sizeof(text), "%.02f", static_cast<double>(value));
         cell->text = text;
         cell->text_color = SignColor(sign);
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pal/text.h"
 #include "pwctl/pwctl.h"
 #include "wexmain32/wexmain32.h"
 #include "zeldrawing/color.h"
@@ -201,7 +202,7 @@ void CTradeBarWnd::OnPaint() {
             bottom -= height;
         }
         char label[32];
-        std::snprintf(label, sizeof label, "%.02f", static_cast<double>(e.price));
+        pal::SnprintfC(label, sizeof label, "%.02f", static_cast<double>(e.price));
         pal::RECT box{x + 2, base, x2 - 2, rc.bottom};
         if (n > 7) {
             if (i != 1 && i != n && (s == 0 || i % s != 0)) continue;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pal/text.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/popupmenu.h"
 #include "zeldrawing/color.h"
@@ -100,13 +101,13 @@ void CTradeBarGrid::SetReferencePrice(float price) {
 
 bool CTradeBarGrid::FindPriceRow(int col, const char* price, long* row) const {
     *row = 0;
-    const double target = std::atof(price != nullptr ? price : "");
+    const double target = pal::AtofC(price != nullptr ? price : "");
     if (!(target > 0)) return false;
     const long rows = GetNumberRows();
     for (long i = 0; i < rows; ++i) {
         std::string text = QuickGetText(col, i);
         std::erase(text, ',');
-        const double v = std::atof(text.c_str());
+        const double v = pal::AtofC(text.c_str());
         if (v == target) {
             *row = i;
             return true;
@@ -124,7 +125,7 @@ void CTradeBarGrid::AddPriceRow(float price, unsigned buy, unsigned sell, unsign
                                 float percentage) {
     if (GetNumberRows() > kMaxRows) DeleteRow(kMaxRows);
     char text[64];
-    std::snprintf(text, sizeof text, "%.02f", static_cast<double>(price));
+    pal::SnprintfC(text, sizeof text, "%.02f", static_cast<double>(price));
     long row = 0;
     if (!FindPriceRow(0, text, &row)) InsertRow(row);
     const pal::COLORREF price_color =

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pal/msgbox.h"
+#include "pal/text.h"
 #include "pal/wnd.h"
 #include "zelCoreCom/stockorder.h"
 #include "zelLang/zelLang.h"
@@ -61,7 +62,7 @@ std::array<std::string, 7> OrderConfirmLines(const zelCoreCom::STOCK_ORDER_RECOR
     char volume[16];
     std::snprintf(volume, sizeof volume, "%d", record.nQuantity);
     char price[32] = "";
-    if (limit) std::snprintf(price, sizeof price, "%.2f", record.nPrice / 100.0);
+    if (limit) pal::SnprintfC(price, sizeof price, "%.2f", record.nPrice / 100.0);
     std::string type = limit ? EXLC("Limit") : "";
     type += ConfirmValidityText(record.nCondition);
     return {record.strAccount, record.strSymbol, volume, price, type, ConfirmKindText(record), ""};

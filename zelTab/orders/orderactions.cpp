@@ -13,6 +13,7 @@
 #include "orderdetail.h"
 #include "orderstatus.h"
 #include "pal/msgbox.h"
+#include "pal/text.h"
 #include "zelCoreCom/stockorder.h"
 #include "zelLang/zelLang.h"
 #include "zelcommondlg/zelcommondlg.h"
@@ -179,7 +180,7 @@ pal::LRESULT COrderStatusWnd::EndEdit(int) {
     edit->SetCell(-1, -1);
     edit->ShowWindow(pal::SW_HIDE);
     std::string text = edit->GetText();
-    const double typed = std::atof(ActionNumberText(text).c_str());
+    const double typed = pal::AtofC(ActionNumberText(text).c_str());
     // An empty or zero entry keeps what the cell showed; a price taken shows as the grid shows
     // prices ("131" typed reads "131.00").
     if (typed <= 0)
@@ -220,7 +221,7 @@ int COrderStatusWnd::SendOrder(int row, int action, bool batch) {
     record.strSymbol = FieldText(r.symbol);
 
     const double hundredths =
-        (std::atof(ActionNumberText(m_pGrid->QuickGetText(ColumnOf(kActionPriceField), row)).c_str()) +
+        (pal::AtofC(ActionNumberText(m_pGrid->QuickGetText(ColumnOf(kActionPriceField), row)).c_str()) +
          0.00001) *
         100.0;
     if (hundredths >= static_cast<double>(INT_MAX) + 1.0) {

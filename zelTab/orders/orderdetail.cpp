@@ -18,6 +18,7 @@
 #include "pal/controls/button.h"
 #include "pal/controls/menu.h"
 #include "pal/msgbox.h"
+#include "pal/text.h"
 #include "wexmain32/wexmain32.h"
 #include "zelCoreCom/stockorder.h"
 #include "zelLang/zelLang.h"
@@ -942,7 +943,7 @@ int COrderDetailWndPopup::SubmitOrder(pal::BOOL cancel) {
             priceText = "0.00";
         }
     DetailRemoveCommas(priceText);
-    const double hundredths = (std::atof(priceText.c_str()) + 0.00001) * 100.0;
+    const double hundredths = (pal::AtofC(priceText.c_str()) + 0.00001) * 100.0;
     // A price whose hundredths do not fit the record's field is refused, not wrapped.
     if (hundredths >= static_cast<double>(INT_MAX) + 1.0) {
         ShowMessage(EXLC("The price is out of range."));

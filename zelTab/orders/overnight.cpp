@@ -19,6 +19,7 @@
 #include "pal/controls/combobox.h"
 #include "pal/dc.h"
 #include "pal/msgbox.h"
+#include "pal/text.h"
 #include "wexmain32/wexmain32.h"
 #include "zelCoreCom/stockorder.h"
 #include "zelLang/zelLang.h"
@@ -954,7 +955,7 @@ int COvernightWnd::EndCellEdit(int column) {
     edit.ShowWindow(pal::SW_HIDE);
     std::string text = edit.GetText();
     // A value of 0 or less (or no number) puts back what the cell showed.
-    if (std::atof(text.c_str()) <= 0.0) text = m_pGrid->QuickGetText(col, row);
+    if (pal::AtofC(text.c_str()) <= 0.0) text = m_pGrid->QuickGetText(col, row);
     m_pGrid->QuickSetCellType(col, row, 0);
     m_pGrid->RedrawCell(col, row);
     m_pGrid->QuickSetText(col, row, text.c_str());

@@ -11,6 +11,7 @@
 
 #include "accgrid.h"
 #include "orderrecords.h"
+#include "pal/text.h"
 #include "zelutil/coreutil.h"
 #include "zodori.h"
 
@@ -138,7 +139,7 @@ long long OvernightVolumeOf(const std::string& text) {
 }
 
 long long OvernightHundredthsOf(const std::string& text) {
-    const double value = (std::atof(WithoutOvernightCommas(text).c_str()) + 0.00001) * 100.0;
+    const double value = (pal::AtofC(WithoutOvernightCommas(text).c_str()) + 0.00001) * 100.0;
     // Beyond what 64 bits hold: a value that surely does not fit 32 bits.
     if (!(value < 9.0e18 && value > -9.0e18)) return std::numeric_limits<long long>::max();
     return static_cast<long long>(value);

@@ -9,6 +9,7 @@
 
 #include "colors.h"
 #include "memdc.h"
+#include "pal/text.h"
 #include "vdprte/dsformat.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
@@ -35,7 +36,7 @@ double ReadNumberText(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p != ',' && *p != ':' && *p != '%') digits += *p;
     }
-    return std::atof(digits.c_str());
+    return pal::AtofC(digits.c_str());
 }
 
 ListColumnInfo::ListColumnInfo()

@@ -9,6 +9,7 @@
 #include "keystate.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "pal/text.h"
 #include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
@@ -176,7 +177,7 @@ void CNumericEditEx::SetReadOnly(int read_only) {
 void CNumericEditEx::SetInitialValueType(int type) {
     m_model.SetInitialValueType(type);
     const std::string plain = m_model.PlainText();
-    if (std::atof(plain.c_str()) != 0.0) return;
+    if (pal::AtofC(plain.c_str()) != 0.0) return;
     if (type == CNEIT_ZERO) {
         SetText("0");
     } else if (type == CNEIT_DOTZERO) {
@@ -203,7 +204,7 @@ void CNumericEditEx::OnEnter() {
     std::string text;
     GetPlainText(text);
     text = Trim(text);
-    const bool refused = m_bTextRequired && (text.empty() || std::atof(text.c_str()) == 0.0);
+    const bool refused = m_bTextRequired && (text.empty() || pal::AtofC(text.c_str()) == 0.0);
     if (!refused && static_cast<int>(text.size()) >= m_nLeastText) {
         m_bChangeArmed = false;
         Event(kEnter, static_cast<LPARAM>(m_hWnd));

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "numeditbig.h"
+#include "pal/text.h"
 #include "trim.h"
 
 namespace zelcontrol {
@@ -275,7 +276,7 @@ bool NumericText::SetText(const std::string& input) {
 
 void NumericText::Clamp() {
     const std::string value = Trim(PlainText());
-    if (value.empty() || std::atof(value.c_str()) == 0.0) return;
+    if (value.empty() || pal::AtofC(value.c_str()) == 0.0) return;
     clamping_ = true;
     const Scaled v = ScaleForClamp(value, decimal_places_);
     const Scaled upper = ScaleForClamp(maximum_, decimal_places_);
@@ -468,7 +469,7 @@ void NumericText::TypeCashRegister(unsigned ch) {
             std::string magnitude = formatted;
             if (!magnitude.empty() && magnitude[0] == '-') magnitude.erase(0, 1);
             magnitude.erase(std::remove(magnitude.begin(), magnitude.end(), ','), magnitude.end());
-            if (std::atof(magnitude.c_str()) > 0) caret = length;
+            if (pal::AtofC(magnitude.c_str()) > 0) caret = length;
         }
     }
     if (to_end) caret = length;
@@ -484,7 +485,7 @@ void NumericText::TypeCashRegister(unsigned ch) {
         const bool single = std::count(integer.begin(), integer.end(), '9') == 1;
         std::string plain = formatted;
         plain.erase(std::remove(plain.begin(), plain.end(), ','), plain.end());
-        if (!(single && std::atof(plain.c_str()) <= 0)) host_->FieldFull();
+        if (!(single && pal::AtofC(plain.c_str()) <= 0)) host_->FieldFull();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "activex.h"
 #include "pal/com/dispcall.h"
 #include "pal/com/variantconv.h"
+#include "pal/text.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/scripthandles.h"
 
@@ -583,10 +584,10 @@ pal::HRESULT InvokeWithText(ActiveXTypeInfo* info, pal::IDispatch* control, cons
                 v.llVal = static_cast<pal::LONG>(std::atol(s.c_str()));
                 break;
             case pal::VT_R4:
-                v.fltVal = static_cast<float>(std::atof(s.c_str()));
+                v.fltVal = static_cast<float>(pal::AtofC(s.c_str()));
                 break;
             case pal::VT_R8:
-                v.dblVal = std::atof(s.c_str());
+                v.dblVal = pal::AtofC(s.c_str());
                 break;
             case pal::VT_BSTR:
                 v.bstrVal = pal::com::BstrFromCp949(s);

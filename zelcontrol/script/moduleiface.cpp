@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "containerthunks.h"
+#include "pal/text.h"
 #include "scriptmodule.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/scriptfactory.h"
@@ -74,10 +75,10 @@ std::string PropertyDefault(HVDPRTE engine, const std::string& module, const std
         char buf[64] = {};
         switch (code) {
             case VDPRTE_TYPE_FLOAT:
-                std::snprintf(buf, sizeof(buf), "%.6f", static_cast<double>(br_RTEscGetReturnFloat(ctx)));
+                pal::SnprintfC(buf, sizeof(buf), "%.6f", static_cast<double>(br_RTEscGetReturnFloat(ctx)));
                 break;
             case VDPRTE_TYPE_DOUBLE:
-                std::snprintf(buf, sizeof(buf), "%.14f", br_RTEscGetReturnDouble(ctx));
+                pal::SnprintfC(buf, sizeof(buf), "%.14f", br_RTEscGetReturnDouble(ctx));
                 break;
             case VDPRTE_TYPE_INT:
                 std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(br_RTEscGetReturnDWord(ctx)));

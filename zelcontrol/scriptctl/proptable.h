@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "../script/frame.h"
+#include "pal/text.h"
 #include "propids.h"
 #include "zelcontrol/scriptbind.h"
 
@@ -115,12 +116,12 @@ struct ToEnumeration {
 struct FromRatio {
     std::string operator()(double v) const {
         char buffer[64];
-        std::snprintf(buffer, sizeof(buffer), "%f", v);
+        pal::SnprintfC(buffer, sizeof(buffer), "%f", v);
         return buffer;
     }
 };
 struct ToRatio {
-    double operator()(std::string_view v) const { return std::atof(std::string(v).c_str()); }
+    double operator()(std::string_view v) const { return pal::AtofC(std::string(v).c_str()); }
 };
 
 }  // namespace detail

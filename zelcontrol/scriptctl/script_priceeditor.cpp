@@ -7,6 +7,7 @@
 
 #include "numericrows.h"
 #include "numericthunks.h"
+#include "pal/text.h"
 #include "propids.h"
 #include "proptable.h"
 
@@ -117,7 +118,7 @@ PropertyTable<buCPriceEditor> buCPriceEditor::PropertyRows() {
             },
             [](buCPriceEditor& s, std::string_view value) {
                 const std::string text(value);
-                s.SetIncrement(std::atof(text.c_str()));
+                s.SetIncrement(pal::AtofC(text.c_str()));
                 return 1;
             }),
         Row::YesNo<1>(

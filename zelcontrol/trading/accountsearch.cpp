@@ -106,7 +106,7 @@ int CAccListSortClass::Compare(const std::string& a, const std::string& b, int k
             return da < db ? -1 : (db < da ? 1 : 0);
         }
         case 4:
-            return std::atof(a.c_str()) < std::atof(b.c_str()) ? -1 : 1;
+            return pal::AtofC(a.c_str()) < pal::AtofC(b.c_str()) ? -1 : 1;
         default:
             return 0;
     }

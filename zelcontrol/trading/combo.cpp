@@ -12,6 +12,7 @@
 #include "../controls/trim.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "pal/text.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -62,7 +63,7 @@ double ParseNumber(const std::string& text) {
     std::string digits;
     for (char c : text)
         if (c != ',' && c != ':' && c != '%') digits += c;
-    return std::atof(digits.c_str());
+    return pal::AtofC(digits.c_str());
 }
 
 bool Multibyte(const std::string& key) {

@@ -12,6 +12,7 @@
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/resources.h"
+#include "pal/text.h"
 #include "pricetick.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
@@ -212,7 +213,7 @@ void CPriceSelectListCtrl::OnPaint() {
     const int count = GetItemCount();
     for (int row = m_nTop, y = 0; row < count && y < client.bottom; ++row, y += m_nRowHeight) {
         const std::string& text = m_rows[static_cast<std::size_t>(row)];
-        const double price = std::atof(text.c_str());
+        const double price = pal::AtofC(text.c_str());
         pal::COLORREF fore = ColorsetGetColor(11, 0, 0, 0);
         if (text == base) {
             fore = zelGetColor2(47, 0);
@@ -407,7 +408,7 @@ void CPriceSelectWnd::BuildRows() {
     const std::string current = Text2(m_dCurrent);
     int pre_row = -1, cur_row = -1;
     for (int i = 0; i < count; ++i) {
-        const double value = std::atof(rows[static_cast<std::size_t>(i)].c_str());
+        const double value = pal::AtofC(rows[static_cast<std::size_t>(i)].c_str());
         if (pre_row < 0 && std::llround(value * 100) == std::llround(m_dPreselect * 100)) pre_row = i;
         if (cur_row < 0 && rows[static_cast<std::size_t>(i)] == current) cur_row = i;
     }

@@ -11,6 +11,7 @@
 
 #include "../controls/numedittext.h"
 #include "pal/profile.h"
+#include "pal/text.h"
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"
 #include "zelutil/syspath.h"
@@ -94,7 +95,7 @@ double Tick(double price, bool up, const CodeInfo& info) {
 
 std::string Step(const std::string& price, bool up, const CodeInfo& info, int decimals) {
     decimals = std::max(decimals, 0);
-    const double tick = Tick(std::atof(price.c_str()), up, info);
+    const double tick = Tick(pal::AtofC(price.c_str()), up, info);
     // The price moves in decimal digits, never through a double: every digit it has stays, and
     // without a tick it stays as it is. Ticks are whole hundredths: a field with fewer places
     // gets the moved price rounded to its own.
@@ -106,7 +107,7 @@ std::string Step(const std::string& price, bool up, const CodeInfo& info, int de
 
 std::string Text2(double price) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", price);
+    pal::SnprintfC(text, sizeof text, "%.2f", price);
     return text;
 }
 

@@ -184,7 +184,7 @@ void CTiCommWnd::OnConcernNotice(pal::LPARAM record) {
         ports = ports || notice[21] == '1' || notice[21] == '3';
         memos = memos || notice[21] == '2';
     }
-    if (ports) m_svc.resetPortsForUser(m_svc.customerNo());
+    if (ports) m_svc.resetPortsForUser(detail::CustomerKey(m_svc.customerNo()));
     if (memos) m_svc.resyncMemos();
 }
 

@@ -144,8 +144,7 @@ char CCTCommWnd::Channel() const {
 
 void CCTCommWnd::FillUserKey() {
     if (!m_userKey.empty() || !m_svc.customerNo) return;
-    m_userKey = m_svc.customerNo();
-    m_userKey.erase(m_userKey.find_last_not_of(std::string(" \t\v\n\r\0", 6)) + 1);
+    m_userKey = detail::CustomerKey(m_svc.customerNo());
 }
 
 // ---- start ----

@@ -45,7 +45,7 @@ CTiCommWnd::CTiCommWnd(IRequestRoad& road, Services services)
       m_svc(std::move(services)),
       m_save(std::make_unique<SaveState>()),
       m_load(std::make_unique<LoadState>()) {
-    m_userKey = m_svc.customerNo();
+    m_userKey = detail::CustomerKey(m_svc.customerNo());
 }
 
 CTiCommWnd::~CTiCommWnd() {

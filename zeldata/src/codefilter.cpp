@@ -147,8 +147,13 @@ public:
     }
     void UnregisterWindow(pal::HWND window) override { m_windows.erase(window); }
 
+    // Ending the list writes the file whatever the flag. Without bit 0 the object is not freed,
+    // and it stays whole: the data manager still holds it and writes it again when it ends it.
     void Delete(unsigned flags) override {
-        if (flags & 1u) delete this;
+        if (flags & 1u)
+            delete this;
+        else
+            WriteFile();
     }
 
 private:

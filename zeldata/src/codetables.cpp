@@ -13,6 +13,7 @@
 
 #include "datamgr.h"
 #include "internal.h"
+#include "pal/text.h"
 
 namespace zeldata {
 
@@ -27,7 +28,7 @@ std::int32_t ToInt(const std::string& text) {
     return static_cast<std::int32_t>(v);
 }
 double ToReal(const std::string& text) {
-    return text.empty() ? 0.0 : std::atof(text.c_str());
+    return text.empty() ? 0.0 : pal::AtofC(text.c_str());
 }
 std::int32_t ToFlag(const std::string& text) {
     return text == "1" ? 1 : 0;

@@ -116,16 +116,6 @@ bool ValidCp949(std::string_view s) {
     return true;
 }
 
-// A value too long for a table file marks it as damaged.
-bool HasHugeValue(const pugi::xml_node& node) {
-    for (const pugi::xml_attribute& a : node.attributes())
-        if (std::strlen(a.value()) > kMaxValueBytes) return true;
-    if (node.type() == pugi::node_pcdata && std::strlen(node.value()) > kMaxValueBytes) return true;
-    for (const pugi::xml_node& child : node.children())
-        if (HasHugeValue(child)) return true;
-    return false;
-}
-
 // Reads a table file: UTF-16 with a byte-order mark, UTF-16LE without one, UTF-8, or 8-bit
 // text in the system code page. A damaged file is refused with a log line.
 bool ReadXml(const std::string& path, pugi::xml_document& doc) {
@@ -158,8 +148,6 @@ bool ReadXml(const std::string& path, pugi::xml_document& doc) {
         doc.load_buffer(view.data(), view.size(), pugi::parse_default | pugi::parse_declaration, encoding);
     if (!result)
         return refuse(std::string(result.description()) + " at offset " + std::to_string(result.offset));
-    if (HasHugeValue(doc))
-        return refuse("attribute value or text longer than " + std::to_string(kMaxValueBytes));
     return true;
 }
 
@@ -551,6 +539,11 @@ bool CUserTable::SaveTables(const char* path) {
     }
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf16_le);
+    if (out.str().size() > kMaxFileBytes) {
+        // The reader refuses a file this large; writing it would lose every table at the next load.
+        TableLog("field editor tables not saved: " + std::to_string(out.str().size()) + " bytes");
+        return false;
+    }
     if (!WriteBytes(temp, out.str())) {
         TableLog("field editor tables not saved: cannot write " + temp);
         return false;

@@ -123,7 +123,9 @@ std::unique_ptr<ISmplXMLParser> NewDoc() {
     return std::unique_ptr<ISmplXMLParser>(zelGetISmplXMLParser());
 }
 
-// Removes every TR of that set key; true when one was there.
+// Removes every TR of that set key; true when one was there. Every one goes, not only the first:
+// the first TR of a key is the one read, so a save over a file that holds the key twice must
+// leave the saved set as the only one, or the next load would read an older copy instead of it.
 bool RemoveSections(ISmplXMLParser& doc, XmlHandle index, const std::string& key) {
     bool removed = false;
     for (XmlHandle tr : Children(doc, index, "TR")) {
@@ -517,12 +519,11 @@ bool CFieldMgr::SaveUserSet(const char* k, int notify) {
         doc->AddAttribute(f, "FIX", flag(item->FIX));
         doc->AddAttribute(f, "VALUE", item->VALUE.c_str());
     }
-    if (!doc->SaveFile(m_strUserPath.c_str())) {
-        FieldLog("field set " + std::string(k) + " not saved: cannot write " + m_strUserPath);
-        return false;
-    }
+    const bool written = doc->SaveFile(m_strUserPath.c_str());
+    if (!written) FieldLog("field set " + std::string(k) + " not saved: cannot write " + m_strUserPath);
+    // The set in memory has changed whether or not the file took it: the listeners are told.
     if (notify != 0) NotifySetChanged(k);
-    return true;
+    return written;
 }
 
 void CFieldMgr::RemoveUserSet(const char* k) {

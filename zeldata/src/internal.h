@@ -16,10 +16,9 @@ namespace zeldata {
 // The text handed out where there is nothing to give: never null.
 inline constexpr char kEmpty[] = "";
 
-// A file larger than this, or an attribute value or element text longer than this, is taken
-// for damage: the field files hold short names and small numbers.
+// A file larger than this is taken for damage by the readers of the field files, and their
+// writers refuse to write one: the field files hold short names and small numbers.
 inline constexpr std::size_t kMaxFileBytes = 16u << 20;
-inline constexpr std::size_t kMaxValueBytes = 4096;
 
 // Reader of small text files: the file's lines cut at every run of CR and LF (so no empty
 // line appears), bytes kept as they are.
@@ -54,6 +53,10 @@ std::string JoinPath(const std::string& folder, std::string_view name);
 
 void TrimBoth(std::string& text);
 void TrimRight(std::string& text);
+
+// The customer number as the key of the user's data (file names, the server's copies): the
+// sign-on record's field up to its first zero byte, without the blanks that pad it.
+std::string CustomerKey(std::string customerNo);
 
 // Writes the whole file through a temporary file in the same folder and a rename, so that a
 // crash never leaves half a file. false when it cannot be written.

@@ -18,6 +18,7 @@
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
+#include "pal/text.h"
 #include "pal/thread_check.h"
 
 namespace zeldata {
@@ -650,7 +651,7 @@ public:
         ZD_UI_THREAD();
         const int i = group - kFirstGroup;
         if (i < 0 || i >= kGroupCount) return -1;
-        if (std::atof(m_versions[static_cast<std::size_t>(i)].c_str()) == std::atof(version.c_str()))
+        if (pal::AtofC(m_versions[static_cast<std::size_t>(i)].c_str()) == pal::AtofC(version.c_str()))
             return -1;
         SetGroupVersion(group, version);
         return group;
@@ -844,7 +845,7 @@ public:
 
     int UpdateBookmarkVersion(std::string version) override {
         ZD_UI_THREAD();
-        if (std::atof(version.c_str()) == std::atof(m_bookmarkVersion.c_str())) return -1;
+        if (pal::AtofC(version.c_str()) == pal::AtofC(m_bookmarkVersion.c_str())) return -1;
         m_bookmarkVersion = std::move(version);
         return 0;
     }
@@ -1128,10 +1129,7 @@ private:
         m_portFolder = EnsureDir(EnsureDir(detail::SysPath(1), "user"), "port");
         if (m_userKey.empty()) {
             std::string customer;
-            if (GetIAccInfo()->GetCustomerNo(customer)) {
-                customer.erase(customer.find_last_not_of(std::string(" \t\v\n\r\0", 6)) + 1);
-                m_userKey = customer;
-            }
+            if (GetIAccInfo()->GetCustomerNo(customer)) m_userKey = detail::CustomerKey(customer);
         }
         LoadGroups();
         m_bLoaded = true;

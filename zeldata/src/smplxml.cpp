@@ -153,6 +153,8 @@ private:
     void Clear();
     // Builds the tree from the document text; notes what makes it a damaged file.
     void Parse(const std::string& text, Damage& damage);
+    // Reads a file's bytes as LoadFile does; false for a file that holds no line or is damaged.
+    bool ReadBytes(const std::string& bytes, Damage& damage);
     std::unique_ptr<Element> NewElement(std::string name);
     XmlHandle HandOut(Element* element);
     Element* Known(XmlHandle handle) const;
@@ -272,12 +274,6 @@ void CSmplXMLParser::Parse(const std::string& text, Damage& damage) {
             levels.pop_back();
             continue;
         }
-        for (const auto& [name, value] : tag.attributes)
-            if (value.size() > kMaxValueBytes)
-                damage.Note("attribute " + name + " of <" + tag.name + "> has " +
-                            std::to_string(value.size()) + " bytes");
-        if (tag.text.size() > kMaxValueBytes)
-            damage.Note("text of <" + tag.name + "> has " + std::to_string(tag.text.size()) + " bytes");
         auto element = NewElement(std::move(tag.name));
         element->attributes = std::move(tag.attributes);
         element->closed = tag.closed;
@@ -307,26 +303,12 @@ bool CSmplXMLParser::LoadText(const char* text) {
     return true;
 }
 
-bool CSmplXMLParser::LoadFile(const char* path) {
-    Clear();
-    if (path == nullptr) return false;
-    std::ifstream in(pal::ResolvePath(path), std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) return false;
-    Damage damage;
-    if (static_cast<std::uint64_t>(size) > kMaxFileBytes) {
-        XmlLog(path, "file of " + std::to_string(size) + " bytes");
+bool CSmplXMLParser::ReadBytes(const std::string& bytes, Damage& damage) {
+    if (bytes.size() > kMaxFileBytes) {
+        damage.Note("file of " + std::to_string(bytes.size()) + " bytes");
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    if (!CheckEncoding(bytes, damage)) {
-        XmlLog(path, damage.why);
-        return false;
-    }
+    if (!CheckEncoding(bytes, damage)) return false;
     // Lines cut at CR and LF, trimmed at both ends and joined without a separator.
     std::string joined;
     bool any_line = false;
@@ -344,8 +326,27 @@ bool CSmplXMLParser::LoadFile(const char* path) {
     }
     if (!any_line) return false;
     Parse(joined, damage);
-    if (!damage.why.empty()) {
-        XmlLog(path, damage.why);
+    return damage.why.empty();
+}
+
+bool CSmplXMLParser::LoadFile(const char* path) {
+    Clear();
+    if (path == nullptr) return false;
+    std::ifstream in(pal::ResolvePath(path), std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) return false;
+    if (static_cast<std::uint64_t>(size) > kMaxFileBytes) {
+        XmlLog(path, "file of " + std::to_string(size) + " bytes");
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    Damage damage;
+    if (!ReadBytes(bytes, damage)) {
+        if (!damage.why.empty()) XmlLog(path, damage.why);
         Clear();
         return false;
     }
@@ -503,6 +504,14 @@ bool CSmplXMLParser::SaveFile(const char* path) {
     if (path == nullptr || *path == '\0') return false;
     std::string out = "<?xml version=\"" + version_ + "\" encoding=\"" + encoding_ + "\" ?>\n";
     WriteLines(top_, out, "\n");
+    // What the reader would refuse is not written: a file this writer made must load again, or
+    // every set kept in it would be lost at the next load.
+    CSmplXMLParser check;
+    Damage damage;
+    if (!check.ReadBytes(out, damage) && !damage.why.empty()) {
+        ZLOG_ERR(ZELLOG_TAG_ZEL_XML, "xml file not written: %s: %s", path, damage.why.c_str());
+        return false;
+    }
     return detail::WriteFileAtomic(pal::ResolvePath(path), out);
 }
 

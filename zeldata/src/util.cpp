@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,6 +103,12 @@ void TrimBoth(std::string& text) {
 }
 void TrimRight(std::string& text) {
     _ttrimRight(text, kBlanks);
+}
+
+std::string CustomerKey(std::string customerNo) {
+    customerNo.resize(std::strlen(customerNo.c_str()));
+    TrimRight(customerNo);
+    return customerNo;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {

@@ -234,9 +234,8 @@ TEST(FieldEditor, DamagedUserFileIsLeftAlone) {
     const std::string good =
         "<tables version=\"1\"><table url=\"/a\"><name>n</name><fields/></table></tables>";
     const std::string cases[] = {
-        Utf16(good).substr(0, 41),               // truncated, odd length
-        Utf16(good.substr(0, good.size() - 9)),  // truncated element
-        "<tables version=\"1\"><table url=\"" + std::string(9000, 'u') + "\"/></tables>",
+        Utf16(good).substr(0, 41),                  // truncated, odd length
+        Utf16(good.substr(0, good.size() - 9)),     // truncated element
         "<tables version=\"1\">\x80\x80</tables>",  // neither UTF-8 nor CP949
     };
     for (const std::string& bytes : cases) {
@@ -248,9 +247,9 @@ TEST(FieldEditor, DamagedUserFileIsLeftAlone) {
         h->Destroy();
         EXPECT_EQ(qbtest::ReadFile(root.user_file), bytes);
     }
-    // UTF-16 and 8-bit text in the system code page are read.
+    // UTF-16, 8-bit text in the system code page and long values are read.
     for (const std::string& bytes :
-         {Utf16(good),
+         {Utf16(good), "<tables version=\"1\"><table url=\"" + std::string(9000, 'u') + "\"/></tables>",
           std::string("<tables version=\"1\"><table url=\"/\xC7\xD1\"><name>n</name></table></tables>")}) {
         qbtest::WriteFile(root.user_file, bytes);
         EXPECT_TRUE(GetFieldEditorHandler()->LoadTables(nullptr));
@@ -328,4 +327,24 @@ TEST(FieldEditor, DialogLibraryUnderItsShippedName) {
         EXPECT_EQ(DoModalFieldEditor(0, "OK"), 1);
         EXPECT_EQ(DoModalFieldEditor(0, "cancel"), 2);
     });
+}
+
+// A table whose names are longer than any the system ships is saved and read back, and the other
+// tables of the user file with it.
+TEST(FieldEditor, LongNamesAreSavedAndReadBack) {
+    TableRoot root;
+    const std::string long_name(5000, 'n');
+    IFieldEditorHandler* library = GetFieldEditorHandler();
+    library->SetTableName("/long", long_name.c_str());
+    library->SetTableName("/short", "s");
+    ASSERT_TRUE(library->SaveTables(nullptr));
+
+    IDynamicModuleUserData* reader = library->GetModuleUserData()->CreateNew();
+    ASSERT_TRUE(reader->GetHandler()->LoadTables(nullptr));
+    const char* name = nullptr;
+    ASSERT_TRUE(reader->GetHandler()->GetTableName("/long", &name, false));
+    EXPECT_EQ(std::string(name), long_name);
+    ASSERT_TRUE(reader->GetHandler()->GetTableName("/short", &name, false));
+    EXPECT_STREQ(name, "s");
+    reader->Destroy();
 }

@@ -103,7 +103,7 @@ TEST(FieldMgr, UpgradesApplyOnceAndKeepUserEdits) {
     // INSERT of VER 3 is not newer than the set; INSERT 5 and MODIFY 4 apply; an INSERT of an id
     // already there and a MODIFY of a missing id change nothing.
     EXPECT_EQ(Ids(m, "S"), (std::vector<int>{1, 2, 4}));
-    EXPECT_STREQ(m->GetItemName("S", 0), "f1");
+    EXPECT_STREQ(m->GetItemVName("S", 0), "");
     EXPECT_STREQ(m->GetItemAlign("S", 1), "left");
     // A set only in the system file takes every upgrade.
     EXPECT_STREQ(m->GetItemVName("T", 0), "up");
@@ -176,6 +176,60 @@ TEST(FieldMgr, DamagedUserFileIsKept) {
     std::filesystem::remove(root.sys);
     EXPECT_FALSE(m->LoadAll());
     EXPECT_EQ(m->GetSysItemCount("S"), 0);
+}
+
+// A set saved with a long value comes back at the next load, and the other sets of the user file
+// stay and can still be saved.
+TEST(FieldMgr, SavedLongValueIsReadBack) {
+    FieldRoot root("<TR ID=\"S\" >\n" + Fitem(1) + "</TR>\n<TR ID=\"K\" >\n" + Fitem(2) + "</TR>\n", "");
+    IZelFieldMgr* m = zelGetIFieldMgr();
+    ASSERT_EQ(m->SetItemColWidth("K", 2, 55), 1);
+    ASSERT_TRUE(m->SaveUserSet("K", 0));
+    const std::string long_value(5000, 'v');
+    ASSERT_EQ(m->SetItemValue("S", 1, long_value.c_str()), 1);
+    ASSERT_TRUE(m->SaveUserSet("S", 0));
+
+    EXPECT_TRUE(m->LoadAll());
+    EXPECT_TRUE(m->HasUserFileSet("S"));
+    EXPECT_EQ(std::string(m->GetItemValue("S", 0)), long_value);
+    EXPECT_EQ(m->GetItemColWidth("K", 0), 55) << "the user's other set is lost";
+    EXPECT_EQ(m->SetItemColWidth("K", 2, 66), 1);
+    EXPECT_TRUE(m->SaveUserSet("K", 0));
+}
+
+// A save whose write fails still tells the listeners (the set in memory changed) and answers
+// false; a name the file could not hold is refused and leaves the file as it was.
+TEST(FieldMgr, FailedWriteNotifiesAndAnswersFalse) {
+    struct Case {
+        const char* what;
+        bool dropUserFolder;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"user folder gone", true, "v"},
+        {"name not in the file's code page", false, "ab\xB0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldRoot root("<TR ID=\"S\" >\n" + Fitem(1) + "</TR>\n",
+                       "<TR ID=\"S\" VER=\"1\" >\n" + Fitem(1) + "</TR>\n");
+        const std::string before = qbtest::ReadFile(root.usr);
+        IZelFieldMgr* m = zelGetIFieldMgr();
+        ASSERT_TRUE(m->LoadAll());
+        Recorder listener;
+        m->RegisterListener(&listener);
+        ASSERT_EQ(m->SetItemVName("S", 1, c.name), 1);
+        if (c.dropUserFolder) std::filesystem::remove_all(root.user);
+        EXPECT_FALSE(m->SaveUserSet("S", 1));
+        EXPECT_EQ(listener.keys, (std::vector<std::string>{"S"}));
+        if (!c.dropUserFolder) {
+            EXPECT_EQ(qbtest::ReadFile(root.usr), before);
+            EXPECT_TRUE(m->LoadAll());
+            EXPECT_TRUE(m->HasUserFileSet("S"));
+            EXPECT_STREQ(m->GetItemVName("S", 0), "");
+        }
+        m->UnregisterListener(&listener);
+    }
 }
 
 TEST(FieldMgr, MoveUserItem) {

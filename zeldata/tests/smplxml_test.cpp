@@ -188,7 +188,6 @@ TEST(SmplXml, DamagedFilesAreRefused) {
         {"truncated inside a value", good.substr(0, good.find("0001") + 2)},
         {"utf-16", "\xFF\xFE" + utf16},
         {"invalid cp949", "<INDEX><TR ID=\"\x80\x41\" ></TR></INDEX>"},
-        {"huge attribute", "<INDEX><TR ID=\"" + std::string(100000, 'x') + "\" ></TR></INDEX>"},
     };
     Doc ok;
     const std::string good_path = qbtest::TempDir() + "/good.xml";
@@ -201,5 +200,70 @@ TEST(SmplXml, DamagedFilesAreRefused) {
         EXPECT_FALSE(doc->LoadFile(path.c_str())) << c.what;
         EXPECT_EQ(doc.Text(), "") << c.what;
         EXPECT_EQ(qbtest::ReadFile(path), c.bytes) << c.what;
+    }
+}
+
+// Long values and texts are not damage: what the writer writes, the reader reads back whole.
+TEST(SmplXml, LongValuesAndTextsAreReadBack) {
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"long attribute", std::string(100000, 'v'), "t"},
+        {"long text", "v", std::string(5000, 't')},
+        {"code page 949 pairs", std::string(3000, '\xB0'), "\xB0\xA1"},
+    };
+    for (const Case& c : cases) {
+        Doc doc;
+        XmlHandle root = 0, item = 0;
+        ASSERT_TRUE(doc->AddChild(0, "INDEX", &root));
+        ASSERT_TRUE(doc->AddChild(root, "TR", &item));
+        ASSERT_TRUE(doc->AddAttribute(item, "VALUE", c.value.c_str()));
+        ASSERT_TRUE(doc->SetText(item, c.text.c_str()));
+        const std::string path = qbtest::TempDir() + "/long.xml";
+        ASSERT_TRUE(doc->SaveFile(path.c_str())) << c.what;
+
+        Doc back;
+        ASSERT_TRUE(back->LoadFile(path.c_str())) << c.what;
+        XmlHandle r = 0, tr = 0;
+        ASSERT_TRUE(back->FindChild(0, "INDEX", &r)) << c.what;
+        ASSERT_TRUE(back->FindChild(r, "TR", &tr)) << c.what;
+        TextList names, values;
+        ASSERT_TRUE(back->GetAttributes(tr, names, values));
+        EXPECT_EQ(values, (TextList{c.value})) << c.what;
+        std::string text;
+        ASSERT_TRUE(back->GetText(tr, text));
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+}
+
+// A document the reader would refuse is not written: the file on disk stays as it was.
+TEST(SmplXml, WhatTheReaderRefusesIsNotWritten) {
+    struct Case {
+        const char* what;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"lead byte without its trail byte", "ab\xB0"},
+        {"byte that leads no pair", "\x80\x41"},
+        {"UTF-8 text", "\xED\x95\x9C"},
+    };
+    const std::string path = qbtest::TempDir() + "/kept.xml";
+    const std::string kept = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n</INDEX>\n";
+    for (const Case& c : cases) {
+        qbtest::WriteFile(path, kept);
+        for (const bool inText : {false, true}) {
+            Doc doc;
+            XmlHandle root = 0;
+            ASSERT_TRUE(doc->AddChild(0, "INDEX", &root));
+            if (inText)
+                ASSERT_TRUE(doc->SetText(root, c.value.c_str()));
+            else
+                ASSERT_TRUE(doc->AddAttribute(root, "NAME", c.value.c_str()));
+            EXPECT_FALSE(doc->SaveFile(path.c_str())) << c.what << (inText ? " in a text" : " in a value");
+            EXPECT_EQ(qbtest::ReadFile(path), kept) << c.what;
+        }
     }
 }

@@ -78,6 +78,34 @@ TEST(CodeTables, ShortStockRowAndFallbacks) {
     EXPECT_EQ(s->GetNum15Kind(nullptr), 2);
 }
 
+// Real columns are written with '.' and read so under any numeric locale of the process.
+TEST(CodeTables, RealColumnsReadTheirPointUnderAnyNumericLocale) {
+    const auto check = [](const char* where) {
+        SCOPED_TRACE(where);
+        Root root(false);
+        qbtest::WriteFile(root.data + "/smast.dat",
+                          "R1|0|r|Z|A|k|s||0|XQ|0|0|0|0|0|0|0|0|TB|0|0|t|2.5|1.25|-0.5|1e2|3.75|0|x|0|0|0|0|"
+                          "12.5|0\n");
+        IZelCodeTable* t = zelGetCodeTable(CT_TI_STOCK);
+        ASSERT_NE(t, nullptr);
+        void* p = nullptr;
+        ASSERT_EQ(t->GetUnknown()->QueryInterface(CCT_IID_TISTOCK, &p), 0);
+        auto* s = static_cast<ICTTiStock*>(p);
+        const ZELCTPOS pos = t->Find("R1");
+        ASSERT_NE(pos, nullptr);
+        EXPECT_EQ(s->GetReal23(pos), 2.5);
+        EXPECT_EQ(s->GetReal24(pos), 1.25);
+        EXPECT_EQ(s->GetReal25(pos), -0.5);
+        EXPECT_EQ(s->GetReal26(pos), 100.0);
+        EXPECT_EQ(s->GetReal27(pos), 3.75);
+        EXPECT_EQ(s->GetReal34(pos), 12.5);
+    };
+    check("C locale");
+    qbtest::CommaDecimalNumbers comma;
+    if (!comma.switched()) GTEST_SKIP() << "no comma-decimal locale here: " << comma.why();
+    check("comma-decimal locale");
+}
+
 TEST(CodeTables, DamagedAndEmptyFilesDoNotCrash) {
     Root root(false);
     qbtest::WriteFile(root.data + "/emast.dat", std::string("J1|1|n|Q||||||||\n||||\n\0garbage", 27));

@@ -296,9 +296,22 @@ TEST(CodeFilter, TheDialogEditsTheCodesItWasShown) {
     EXPECT_EQ(qbtest::ReadFile(file).substr(0, 18), "HEAD:3:101:\nBODY$N");
 }
 
+// Ending the list writes the file, an empty list as its head line; Delete without bit 0 writes
+// it and leaves the object to the data manager.
 TEST(CodeFilter, EmptyListWrittenOnDeletion) {
-    Root root(false);
-    zelGetIVDCodeFilter();
-    ReleaseZelDataMgr(0);
-    EXPECT_EQ(qbtest::ReadFile(root.user + "/EXCLUSION/exclustionJong.dat"), "HEAD:0:0:\nBODY$");
+    for (const bool deleteWithoutFreeing : {false, true}) {
+        SCOPED_TRACE(deleteWithoutFreeing ? "Delete(0)" : "data manager released");
+        Root root(false);
+        const std::string file = root.user + "/EXCLUSION/exclustionJong.dat";
+        std::filesystem::remove(file);
+        IVDCodeFilter* filter = zelGetIVDCodeFilter();
+        if (deleteWithoutFreeing) {
+            filter->Delete(0);
+            EXPECT_EQ(qbtest::ReadFile(file), "HEAD:0:0:\nBODY$");
+            EXPECT_EQ(filter->GetCount(), 0);
+            EXPECT_EQ(zelGetIVDCodeFilter(), filter);
+        }
+        ReleaseZelDataMgr(0);
+        EXPECT_EQ(qbtest::ReadFile(file), "HEAD:0:0:\nBODY$");
+    }
 }

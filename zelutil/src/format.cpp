@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "pal/text.h"
 #include "zelutil/coreutil.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string FormattedDouble(double value, unsigned decimals, int flags) {
         if (!(flags & FMT_NOMINUS)) sign = "-";
     }
     const std::string digits = Printf("%.*f", static_cast<int>(std::min(decimals, 1000u)), magnitude);
-    if ((flags & FMT_ZEROEMPTY) && std::atof(digits.c_str()) == 0) return {};
+    if ((flags & FMT_ZEROEMPTY) && pal::AtofC(digits.c_str()) == 0) return {};
     std::string text = sign + digits;
     if (flags & FMT_COMMA) SetComma(text);
     return text;
@@ -283,7 +284,7 @@ std::string ffFormatString(double price, int denominator, int decimals, bool sep
 
 double ffFormatDecimalD(const char* text, int denominator) {
     const std::string input = text != nullptr ? text : "";
-    if (input.empty() || denominator <= 0 || denominator == 10) return std::atof(input.c_str());
+    if (input.empty() || denominator <= 0 || denominator == 10) return pal::AtofC(input.c_str());
     std::string whole;
     std::string fraction = input;
     if (const auto quote = input.find('\''); quote != std::string::npos) {
@@ -298,7 +299,7 @@ double ffFormatDecimalD(const char* text, int denominator) {
             fraction += '5';
         }
     }
-    const double r = std::atof(("0." + fraction).c_str());
+    const double r = pal::AtofC(("0." + fraction).c_str());
     double part;
     switch (denominator) {
         case 8:
@@ -314,7 +315,7 @@ double ffFormatDecimalD(const char* text, int denominator) {
     }
     // The fraction belongs to the magnitude: "-2'3" is -(2 + 3/8).
     const bool negative = whole.find('-') != std::string::npos;
-    const double base = std::atof(whole.c_str());
+    const double base = pal::AtofC(whole.c_str());
     return negative ? base - part : base + part;
 }
 

@@ -1,6 +1,11 @@
 #include "pal/text.h"
 
 #include <iconv.h>
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 #include <algorithm>
 #include <cerrno>
@@ -361,6 +366,38 @@ int CompareNoCase(std::string_view a, std::string_view b, std::size_t max_bytes)
     }
     const std::size_t la = std::min(a.size(), max_bytes), lb = std::min(b.size(), max_bytes);
     return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+namespace {
+
+locale_t CLocale() {
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c_locale;
+}
+
+}  // namespace
+
+double StrtodC(const char* text, char** end) {
+    if (text == nullptr) {
+        if (end != nullptr) *end = nullptr;
+        return 0.0;
+    }
+    return ::strtod_l(text, end, CLocale());
+}
+
+double AtofC(const char* text) {
+    return StrtodC(text, nullptr);
+}
+
+int SnprintfC(char* buffer, std::size_t size, const char* format, ...) {
+    // The thread's own locale for the call only: other threads keep theirs.
+    const locale_t previous = ::uselocale(CLocale());
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, size, format, args);
+    va_end(args);
+    ::uselocale(previous);
+    return n;
 }
 
 }  // namespace pal

@@ -321,3 +321,35 @@ TEST(Cp874Test, ThaiLettersRoundTripAndOthersBecomeQuestionMarks) {
 }
 
 }  // namespace
+
+// Numbers written with '.' read and write the same under the "C" locale and under one whose
+// decimal point is ','.
+TEST(TextTest, NumbersKeepTheirPointUnderAnyNumericLocale) {
+    const struct {
+        const char* text;
+        double value;
+        std::size_t used;  // characters StrtodC reads
+    } cases[] = {
+        {"2.5", 2.5, 3}, {" -1.25x", -1.25, 6}, {"2,5", 2.0, 1}, {"", 0.0, 0},
+        {"abc", 0.0, 0}, {"1e3", 1000.0, 3},    {"+.5", 0.5, 3}, {"0012.0500", 12.05, 9},
+    };
+    const auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        for (const auto& c : cases) {
+            EXPECT_EQ(pal::AtofC(c.text), c.value) << c.text;
+            EXPECT_EQ(pal::AtofC(std::string(c.text)), c.value) << c.text;
+            char* end = nullptr;
+            EXPECT_EQ(pal::StrtodC(c.text, &end), c.value) << c.text;
+            EXPECT_EQ(static_cast<std::size_t>(end - c.text), c.used) << c.text;
+        }
+        EXPECT_EQ(pal::AtofC(static_cast<const char*>(nullptr)), 0.0);
+        char text[32];
+        EXPECT_EQ(pal::SnprintfC(text, sizeof text, "%.2f|%f", 2.5, -0.125), 14);
+        EXPECT_STREQ(text, "2.50|-0.125000");
+    };
+    check("C locale");
+    qbtest::CommaDecimalNumbers comma;
+    if (!comma.switched()) GTEST_SKIP() << "no comma-decimal locale here: " << comma.why();
+    ASSERT_EQ(std::atof("2.5"), 2.0);  // the process now reads numbers the other way
+    check("comma-decimal locale");
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/text.h"
 #include "wexlink/records.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/zellog.h"
@@ -123,7 +124,7 @@ bool CDerivativePb::Convert(int index, const char* key, const char* reply, int /
         Copy(pb, 290, r, 329, 50);
         char digits[5] = {};
         std::memcpy(digits, r + 380, 4);
-        double value = std::strtod(digits, nullptr);
+        double value = pal::StrtodC(digits, nullptr);
         if (r[379] == '-') value = -value;
         PutBE64(pb + 368, std::bit_cast<std::uint64_t>(value));
         Copy(pb, 392, r, 390, 12);

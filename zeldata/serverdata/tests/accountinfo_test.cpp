@@ -14,6 +14,26 @@ std::string FillNotice(const std::string& account, const std::int64_t (&p)[7]) {
     return data;
 }
 
+// The signed-on customer's record, its customer number given as the test pads it.
+class OneRecord : public zeldata::IWexDataSource {
+public:
+    explicit OneRecord(std::string record) : record_(std::move(record)) {}
+    virtual ~OneRecord() = default;
+    bool GetData(int key, const zeldata::WexValue&, zeldata::WexValue& out) override {
+        if (key == 38) {
+            out = zeldata::WexValue::FromInt(1);
+            return true;
+        }
+        if (key != 39) return false;
+        out = {zeldata::WexValue::Bytes, 0, record_};
+        return true;
+    }
+    bool SetData(int, const zeldata::WexValue&) override { return true; }
+
+private:
+    std::string record_;
+};
+
 }  // namespace
 
 TEST_F(ServerDataTest, InquiryAndFillNoticesKeepTheAccountAndTellWindows) {
@@ -146,4 +166,36 @@ TEST_F(ServerDataTest, ConcernNoticeRestartsWatchListsOrMemos) {
     road.Publish(wnd->GetSafeHwnd(), sb,
                  std::string(20, '0') + "M2" + std::string(20, '0') + "M3" + std::string(20, '0') + "M1");
     EXPECT_EQ(events, (std::vector<std::string>{"resetPorts 0012345678", "resyncMemos"}));
+}
+
+// A concern notice restarts the watch lists under the key they had, whatever pads the customer
+// number in the sign-on record.
+TEST_F(ServerDataTest, ConcernNoticeKeepsTheWatchListUserKey) {
+    for (const char padding : {' ', '\0'}) {
+        SCOPED_TRACE(padding == ' ' ? "blank-padded" : "zero-padded");
+        Restart();
+        zeldata::ZEVU_JXOTSLOGINPRC_RQ_OUTPUT0 r{};
+        std::memset(&r, 0, sizeof r);
+        r.userType = 1;
+        std::memset(r.customerNo, padding, sizeof r.customerNo);
+        std::memcpy(r.customerNo, "0012345678", 10);
+        OneRecord source(std::string(reinterpret_cast<const char*>(&r), sizeof r));
+        zeldata::SetWexDataSource(&source);
+        const zeldata::serverdata::Services real = zeldata::serverdata::DefaultServices();
+        svc.customerNo = real.customerNo;
+        svc.resetPortsForUser = real.resetPortsForUser;
+
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        ASSERT_NE(port, nullptr);
+        ASSERT_EQ(std::string(port->GetUserKey()), "0012345678");
+        Start();
+        road.DeliverAll();
+        const int sb = road.SbId(("kibcncr." + real.customerNo()).substr(0, 32).c_str());
+        ASSERT_NE(sb, 0);
+        road.Publish(wnd->GetSafeHwnd(), sb, std::string(20, '0') + "M1");
+        EXPECT_EQ(std::string(port->GetUserKey()), "0012345678");
+        wnd.reset();
+        zeldata::ReleaseZelDataMgr(0);
+        zeldata::SetWexDataSource(nullptr);
+    }
 }

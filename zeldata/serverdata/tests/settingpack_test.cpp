@@ -247,3 +247,35 @@ TEST_F(ServerDataTest, PendingResetClearsAndUploadsAfterTheUpdate) {
     EXPECT_EQ(road.Of("jxiis.cld.ucf.save").size(), 1u);
     EXPECT_EQ(Progress(), (std::vector<long>{2, 4}));
 }
+
+// The pack is named by the customer number without the padding of its sign-on field, zeros or
+// blanks.
+TEST_F(ServerDataTest, PackFileNameOfAPaddedCustomerNumber) {
+    const struct {
+        const char* what;
+        std::string customerNo;  // as the sign-on record's 20-byte field hands it over
+    } cases[] = {
+        {"zero-padded field", "0012345678" + std::string(10, '\0')},
+        {"one zero byte", "0012345678" + std::string(1, '\0')},
+        {"blank-padded field", "0012345678" + std::string(10, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc.customerNo = [&c] { return c.customerNo; };
+        Restart();
+        fs::remove_all(root + "/temp_save");
+        Start(false);
+        EXPECT_EQ(wnd->PackPath(false), root + "/temp_save/0012345678.hts.zip");
+
+        // Uploading writes the pack under that name.
+        qbtest::WriteFile(user + "/a.ini", "[A]\r\nB=1\r\n");
+        road.scripted["jxiis.cld.ucf.save"] = {{std::string(150, '\0')}};
+        EXPECT_EQ(wnd->Upload(owner.hwnd()), 1);
+        std::vector<std::string> made;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(root + "/temp_save", ec))
+            made.push_back(e.path().filename().string());
+        EXPECT_EQ(made, (std::vector<std::string>{"0012345678.hts.zip"}));
+        road.DeliverAll();
+    }
+}

@@ -42,4 +42,18 @@ QB_EXPORT bool EqualsNoCase(std::string_view a, std::string_view b);
 QB_EXPORT int CompareNoCase(std::string_view a, std::string_view b,
                             std::size_t max_bytes = std::string_view::npos);
 
+// A number written with '.' as its decimal point, read as strtod and atof read it in the "C"
+// locale, whatever numeric locale the process runs under (a comma-decimal one would read "2.5"
+// as 2). Files, wire records and the system's own number texts all write '.'.
+QB_EXPORT double StrtodC(const char* text, char** end);
+// atof of `text` in the "C" locale: 0 for null or for a text without a leading number.
+QB_EXPORT double AtofC(const char* text);
+inline double AtofC(const std::string& text) {
+    return AtofC(text.c_str());
+}
+// snprintf in the "C" locale: numbers are written with '.' whatever the process's numeric
+// locale, so that what the system writes, it and its peers read back.
+QB_EXPORT int SnprintfC(char* buffer, std::size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 }  // namespace pal

@@ -796,7 +796,9 @@ bool Tracker::IsMenuWidget(QObject* object) const {
     return false;
 }
 
-bool Tracker::eventFilter(QObject* watched, QEvent* event) {
+// An application filter: it sees objects of the toolkit's private classes too, whose dynamic type
+// the undefined-behaviour sanitizer cannot check (see the hooks' filter).
+__attribute__((no_sanitize("vptr"))) bool Tracker::eventFilter(QObject* watched, QEvent* event) {
     if (finished_) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -123,7 +123,11 @@ bool MouseEvent(QWidget* widget, QEvent* event) {
     return answer != 0;
 }
 
-bool HookFilter::eventFilter(QObject* receiver, QEvent* event) {
+// An application filter sees the events of every object of the program, those of the toolkit's
+// own private classes among them (its widget windows, the scene windows of the web pages), whose
+// type information is not visible outside the toolkit: the undefined-behaviour sanitizer's check
+// of the receiver's dynamic type cannot be made for them and is left out here.
+__attribute__((no_sanitize("vptr"))) bool HookFilter::eventFilter(QObject* receiver, QEvent* event) {
     if (!receiver->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(receiver);
     int kind = 0;

@@ -633,6 +633,8 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
     m_Store.SetData(wexsvr::INFO_MID, ShareVar::Text(std::to_string(mid)), {});
     m_Store.SetData(wexsvr::INFO_LOCAL_IP, ShareVar::Text(ip.empty() ? std::string(" ") : ip), {});
     ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlValidate] OK! MID=%d, IP=%s", mid, ip.c_str());
+    // The character at 88 and the text at 109 of the validation are not kept: nothing in the
+    // system reads them, and a value nobody reads would only be a place for stale data.
     if (code == MID_ALLOC)
         ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive MID_ALLOC");
     else if (reconnect && code == MID_WRONG)

@@ -354,6 +354,8 @@ TEST(GridExport, AGridThatDoesNotAnswerSendsNothingOfAnEarlierExport) {
     // The next grid's control is gone: no output of any kind, and above all not the table that
     // the earlier export left in the exporter.
     f.grid.grid.reset();
+    // What an earlier test of the program saved there is not this test's.
+    std::filesystem::remove(f.folder + "/saved.txt");
     const struct {
         const char* decl;
         pal::DWORD kind;

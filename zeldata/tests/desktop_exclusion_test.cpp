@@ -152,12 +152,20 @@ std::string WalkWhile(DialogWatch& watch, const std::vector<Step>& steps, int la
                       const std::function<void()>& open) {
     watch.Forget();
     std::string trouble;
-    std::atomic<bool> walked{false};
+    std::atomic<bool> walked{false}, returned{false};
     std::thread user([&] {
         trouble = Walk(watch, steps, last);
+        // A walk that went wrong leaves the dialog to nobody: it is cancelled, so that its loop
+        // ends and the test says what went wrong instead of waiting for ever.
+        for (int i = 0; !trouble.empty() && !returned && i < 300; ++i) {
+            if (const pal::HWND dialog = pal::FindWindow(nullptr, kTitle))
+                pal::PostMessage(dialog, pal::WM_COMMAND, kCancel, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         walked = true;
     });
     open();
+    returned = true;
     paltest::WaitUntil([&] { return walked.load(); }, 60000);
     user.join();
     return trouble;

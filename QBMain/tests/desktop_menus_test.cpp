@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "desktop_trader.h"
-#include "pal/shared_memory.h"
+#include "framework_log.h"
 
 namespace {
 
@@ -27,13 +27,10 @@ protected:
         TraderDesktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // The framework log's general lines go to the debug output the walk reads.
-        ASSERT_TRUE(log_switches_.Open("ZELLOG_SHAREMEM_6AC94225_E1D7_4B5C_BFEF_2FAC474A8FDA", 52));
-        auto* switches = static_cast<std::int32_t*>(log_switches_.data());
-        for (int i = 0; i < 4; ++i)
-            switches[i] = 1;  // master, error, warning, trace
+        ASSERT_TRUE(framework_log_.Open());
     }
     void TearDown() override {
-        if (log_switches_.IsOpen()) static_cast<std::int32_t*>(log_switches_.data())[0] = 0;
+        framework_log_.Close();
         TraderDesktop::TearDown();
     }
 
@@ -63,7 +60,7 @@ protected:
         return other;
     }
 
-    pal::SharedMemory log_switches_;
+    qbtest::FrameworkLogOn framework_log_;
 };
 
 // Each item of the frame's menu that the frame hands on opens its window: the dialog of what is

@@ -20,12 +20,12 @@
 
 #include "content_builders.h"
 #include "desktop_session.h"
+#include "framework_log.h"
 #include "local_servers.h"
 #include "pal/process.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
 #include "pal/session.h"
-#include "pal/shared_memory.h"
 #include "paltest/net_peers.h"
 #include "qbtest.h"
 #include "starter_services.h"
@@ -114,18 +114,15 @@ protected:
         if (HasFatalFailure()) return;
         WriteServerFiles({http_->port()});
         // The framework log's general lines (the tab screens' among them) go to the debug output.
-        ASSERT_TRUE(log_switches_.Open("ZELLOG_SHAREMEM_6AC94225_E1D7_4B5C_BFEF_2FAC474A8FDA", 52));
-        auto* switches = static_cast<std::int32_t*>(log_switches_.data());
-        for (int i = 0; i < 4; ++i)
-            switches[i] = 1;  // master, error, warning, trace
+        ASSERT_TRUE(framework_log_.Open());
     }
 
     void TearDown() override {
-        if (log_switches_.IsOpen()) static_cast<std::int32_t*>(log_switches_.data())[0] = 0;
+        framework_log_.Close();
         LocalServersTest::TearDown();
     }
 
-    pal::SharedMemory log_switches_;
+    qbtest::FrameworkLogOn framework_log_;
 };
 
 TEST_F(TabScreensFromTheMenu, EveryScreenOfTheShippedListOpensWithItsTabSet) {

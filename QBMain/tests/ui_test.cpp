@@ -488,6 +488,13 @@ struct OfflineFrame {
     Boxes boxes;
     CMainFrame frame{&app};
     bool loaded = false;
+
+    // Places the frame as at a start and shows it; false when it was not exposed.
+    bool Show() {
+        frame.InitialPlacement();
+        frame.ShowWindow(pal::SW_SHOW);
+        return paltest::ShowAndExpose(frame);
+    }
 };
 
 // The usage reports the trace has made so far.
@@ -707,9 +714,7 @@ TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     OfflineFrame offline;
     ASSERT_TRUE(offline.loaded);
     CMainFrame& frame = offline.frame;
-    frame.InitialPlacement();
-    frame.ShowWindow(pal::SW_SHOW);
-    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    ASSERT_TRUE(offline.Show());
     const pal::COLORREF before = zelGetColor2(8, 0);
     pref->SetColorTheme(theme == 1 ? 0 : 1);
     ASSERT_NE(zelGetColor2(8, 0), before);
@@ -850,9 +855,7 @@ TEST(MainFrame, IconCaptionHeightAndTheScreensChangeFollowed) {
     OfflineFrame offline;
     ASSERT_TRUE(offline.loaded);
     CMainFrame& frame = offline.frame;
-    frame.InitialPlacement();
-    frame.ShowWindow(pal::SW_SHOW);
-    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    ASSERT_TRUE(offline.Show());
 
     const QImage icon = pal::Resources::LoadIcon("QBMain", 7099);
     ASSERT_FALSE(icon.isNull());
@@ -895,9 +898,7 @@ TEST(MainFrame, TheLockHidesFloatingScreensWithTheirPopupsAndTheUnlockShowsThem)
     OfflineFrame offline;
     ASSERT_TRUE(offline.loaded);
     CMainFrame& frame = offline.frame;
-    frame.InitialPlacement();
-    frame.ShowWindow(pal::SW_SHOW);
-    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    ASSERT_TRUE(offline.Show());
 
     paltest::HostWindow floating(300, 200, QPoint(60, 60));
     const HTBI block = tbi_MakeTBI();
@@ -1262,9 +1263,7 @@ TEST(MainFrame, TheTrayMenuTakesTheThemesColours) {
     OfflineFrame offline;
     ASSERT_TRUE(offline.loaded);
     CMainFrame& frame = offline.frame;
-    frame.InitialPlacement();
-    frame.ShowWindow(pal::SW_SHOW);
-    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    ASSERT_TRUE(offline.Show());
     for (int shown : {0, 1}) {
         SCOPED_TRACE(shown);
         pref->SetColorTheme(shown);
@@ -1343,9 +1342,7 @@ TEST(MainFrame, TheCaptionTitleIsWrittenInTheBoldContentFont) {
     OfflineFrame offline;
     ASSERT_TRUE(offline.loaded);
     CMainFrame& frame = offline.frame;
-    frame.InitialPlacement();
-    frame.ShowWindow(pal::SW_SHOW);
-    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    ASSERT_TRUE(offline.Show());
     const QImage shot = paltest::Grab(frame);
     const int border = 4, caption = 12 + pal::GetSystemMetrics(pal::SM_CYCAPTION);
     const pal::RECT title{border + 8, border, shot.width() - 60, caption};

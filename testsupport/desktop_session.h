@@ -130,20 +130,28 @@ public:
             if (!owned) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         // It owns the screen before its start is over, and a window mapped in between can be left
-        // unmapped and unmanaged on a loaded machine. A desktop switch is answered by its event
-        // loop alone: once the current desktop follows a request (there and back), the loop runs.
-        return owned && SwitchDesktop(1) && SwitchDesktop(0);
+        // unmapped and unmanaged on a loaded machine. A change of the number of desktops is answered
+        // by its event loop alone: once the number follows a request (one more and back), the loop
+        // runs. (A desktop switch would do as well, but it shows the desktop's name in a box over the
+        // middle of the screen for most of a second, where the first windows' buttons are.)
+        if (!owned) return false;
+        const int desktops = DesktopCount();
+        return desktops > 0 && SetDesktopCount(desktops + 1) && SetDesktopCount(desktops);
     }
 
     const std::string& Display() const { return display_; }
 
-    // Asks the window manager for another current desktop and waits until it is current.
-    bool SwitchDesktop(int desktop) const {
-        const std::string current = "= " + std::to_string(desktop) + "\n";
+    // The number of desktops the window manager keeps, 0 when it says none.
+    int DesktopCount() const {
+        const std::string said = Run(Tool("xprop") + " -root _NET_NUMBER_OF_DESKTOPS");
+        const auto eq = said.find("= ");
+        return eq == std::string::npos ? 0 : std::atoi(said.c_str() + eq + 2);
+    }
+    // Asks the window manager for another number of desktops and waits until it keeps that many.
+    bool SetDesktopCount(int count) const {
         for (int waited = 0; waited < 30000; waited += 100) {
-            Xdotool("set_desktop " + std::to_string(desktop));
-            if (Run(Tool("xprop") + " -root _NET_CURRENT_DESKTOP").find(current) != std::string::npos)
-                return true;
+            Xdotool("set_num_desktops " + std::to_string(count));
+            if (DesktopCount() == count) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
@@ -225,6 +233,9 @@ public:
         std::sort(found.begin(), found.end());
         return found;
     }
+    // The window the window manager holds active (the one its keys, Alt+F4 among them, act on), 0
+    // when none.
+    unsigned long ActiveWindow() const { return std::strtoul(Xdotool("getactivewindow").c_str(), nullptr, 10); }
     // The window manager's word on the window: iconified or not.
     bool Iconic(unsigned long window) const {
         return Run(Tool("xprop") + " -id " + std::to_string(window) + " WM_STATE").find("Iconic") !=

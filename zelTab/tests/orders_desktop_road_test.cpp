@@ -600,6 +600,10 @@ TEST_F(OrdersDesktop, ADetailPopupClosedByTheCloseKeyLeavesTheWayOpenForTheNext)
         // Its three replies in, as the trader sees it before closing it.
         ASSERT_TRUE(PumpUntil(
             [&] { return popup && popup->GetDealRequest() == 0 && popup->GetHistoryRequest() == 0; }, 30s));
+        // The close key goes to the window the window manager shows active (its caption lit), which on a
+        // loaded machine follows the toolkit's focus a moment later.
+        ASSERT_TRUE(PumpUntil([&] { return popup && Desk().ActiveWindow() == popup->winId(); }, 30s))
+            << "the window manager does not hold the popup active";
         Desk().Key("alt+F4");
         ASSERT_TRUE(PumpUntil([&] { return popup.isNull(); }, 30s)) << "the popup was not freed";
         EXPECT_EQ(OpenDetailPopup(), nullptr);

@@ -235,7 +235,9 @@ public:
     }
     // The window the window manager holds active (the one its keys, Alt+F4 among them, act on), 0
     // when none.
-    unsigned long ActiveWindow() const { return std::strtoul(Xdotool("getactivewindow").c_str(), nullptr, 10); }
+    unsigned long ActiveWindow() const {
+        return std::strtoul(Xdotool("getactivewindow").c_str(), nullptr, 10);
+    }
     // The window manager's word on the window: iconified or not.
     bool Iconic(unsigned long window) const {
         return Run(Tool("xprop") + " -id " + std::to_string(window) + " WM_STATE").find("Iconic") !=

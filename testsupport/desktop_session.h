@@ -122,20 +122,18 @@ public:
         display_ = ":" + number.substr(0, number.find('\n'));
         wm_ = Launch({Tool("openbox"), "--sm-disable"}, log_dir + "/openbox.log", -1);
         KeepGlDriverLoaded();
-        // The window manager is up once it owns the screen's manager selection.
-        bool owned = false;
-        for (int waited = 0; waited < 30000 && !owned; waited += 100) {
-            owned =
-                Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-            if (!owned) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The window manager owns the screen's manager selection, then sets up its desktops.
+        int desktops = 0;
+        for (int waited = 0; waited < 30000 && desktops == 0; waited += 100) {
+            if (Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+                desktops = DesktopCount();
+            if (desktops == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        // It owns the screen before its start is over, and a window mapped in between can be left
-        // unmapped and unmanaged on a loaded machine. A change of the number of desktops is answered
-        // by its event loop alone: once the number follows a request (one more and back), the loop
-        // runs. (A desktop switch would do as well, but it shows the desktop's name in a box over the
+        // Both come before its start is over, and a window mapped in between can be left unmapped
+        // and unmanaged on a loaded machine. A change of the number of desktops is answered by its
+        // event loop alone: once the number follows a request (one more and back), the loop runs.
+        // (A desktop switch would do as well, but it shows the desktop's name in a box over the
         // middle of the screen for most of a second, where the first windows' buttons are.)
-        if (!owned) return false;
-        const int desktops = DesktopCount();
         return desktops > 0 && SetDesktopCount(desktops + 1) && SetDesktopCount(desktops);
     }
 

@@ -141,4 +141,9 @@ struct LinkScreenProvider {
 void SetDefaultLinkScreenProvider(LinkScreenProvider provider);
 QB_EXPORT bool HasDefaultLinkScreenProvider();
 
+// Makes the office programs' classes known when an office program is installed (true when they
+// are): the trading part installs it when the library loads, so that the export group's test of
+// the spreadsheet's class holds from the first menu of a user on.
+void SetOfficeRegistrar(std::function<bool()> registrar);
+
 }  // namespace zelcontrol

@@ -474,8 +474,10 @@ RECT CButtonEx::LayoutImage(RECT item, int w, int h, BOOL has_text, RECT* text_r
             image.top = item.top + (item.bottom - item.top - h) / 2;
             break;
         }
-        default:
-            return item;
+        default:  // the whole face
+            w = item.right - item.left;
+            h = item.bottom - item.top;
+            break;
     }
     image.right = image.left + w;
     image.bottom = image.top + h;

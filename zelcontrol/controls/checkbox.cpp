@@ -173,7 +173,7 @@ void CCheckEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     dc->FillSolidRect(&rc, Rgb(m_crBack));
     if (m_nBorderStyle != 0) {
         zelcontrol::GetControlDraw()->DrawBorder(dc, m_nBorderStyle, &rc,
-                                                 light ? pal::RGB(0xCA, 0xCC, 0xCC) : Rgb(m_crBorder));
+                                                 light ? pal::COLORREF{0xCACCCC} : Rgb(m_crBorder));
         rc.left += 4;
     }
     int state = 0;

@@ -279,9 +279,12 @@ protected:
     void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
     void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
     void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
+    void OnCaptureChanged(pal::CWnd* wnd) override;
+    void OnDestroy() override;
 
 private:
     bool IsReady() const;
+    void AbandonDrag();
     pal::RECT RectInParent(pal::HWND hwnd) const;
     int Lead(const pal::RECT& rc) const { return m_nDirection == 1 ? rc.left : rc.top; }
     int Trail(const pal::RECT& rc) const { return m_nDirection == 1 ? rc.right : rc.bottom; }

@@ -132,7 +132,11 @@ void CXInfoTip::OnTimer(pal::UINT_PTR id) {
     } else if (id == kHideTimer) {
         POINT p;
         pal::GetCursorPos(&p);
-        if (p.x != m_ptOrigin.x || p.y != m_ptOrigin.y) Hide();
+        if (p.x != m_ptOrigin.x || p.y != m_ptOrigin.y) {
+            // The watch stops itself: a show asked for meanwhile holds the timer id Hide kills.
+            KillTimer(kHideTimer);
+            Hide();
+        }
     }
     CWnd::OnTimer(id);
 }

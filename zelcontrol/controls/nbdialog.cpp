@@ -2,7 +2,10 @@
 
 #include "nbdialog.h"
 
+#include <QPointer>
+
 #include "pal/message.h"
+#include "pal/timer.h"
 
 CNoBlockMainframeDialog::CNoBlockMainframeDialog(const char* template_name, pal::CWnd* parent)
     : CTitleDialog(template_name, parent) {}
@@ -13,21 +16,28 @@ CNoBlockMainframeDialog::CNoBlockMainframeDialog(pal::UINT template_id, int bloc
 CNoBlockMainframeDialog::~CNoBlockMainframeDialog() = default;
 
 pal::INT_PTR CNoBlockMainframeDialog::DoModal() {
+    // A screen (a child of the frame) cannot own a top-level dialog: the frame owns it, and the
+    // window system would leave it open when the screen closes. It ends with the screen that
+    // opened it (destroyed from outside, it leaves its loop), and nothing touches that screen after
+    // it went.
+    const QPointer<pal::CWnd> screen(m_pParentWnd);
+    pal::Timer watch([this, screen] {
+        if (IsWindow() && (!screen || !screen->IsWindow())) DestroyWindow();
+    });
+    if (screen && (screen->GetStyle() & pal::WS_CHILD)) watch.Start(100);
+    // The framework's modal run makes the top-level window of the owner (the main frame) wait;
+    // otherwise only the parent (the owner given at construction) waits.
+    QPointer<pal::CWnd> top;
     if (m_bBlockMainframe == 1) {
-        // The framework's modal run: the top-level window of the owner (the main frame) waits.
-        pal::CWnd* top = m_pParentWnd != nullptr ? m_pParentWnd->GetTopLevelParent() : nullptr;
-        if (top == nullptr) top = pal::CWnd::FromHandle(pal::GetMainWindow());
-        const bool disable_top =
-            top != nullptr && top != m_pParentWnd && top->IsWindow() && top->IsWindowEnabled();
-        if (disable_top) top->EnableWindow(pal::FALSE);
-        const pal::INT_PTR result = CTitleDialog::DoModal();
-        if (disable_top && top->IsWindow()) top->EnableWindow(pal::TRUE);
-        return result;
+        top = m_pParentWnd != nullptr ? m_pParentWnd->GetTopLevelParent() : nullptr;
+        if (!top) top = pal::CWnd::FromHandle(pal::GetMainWindow());
     }
-    // Only the parent (the owner given at construction) waits; the main frame is not touched.
+    const bool disable_top = top && top != m_pParentWnd && top->IsWindow() && top->IsWindowEnabled();
+    if (disable_top) top->EnableWindow(pal::FALSE);
     m_bRunning = true;
     const pal::INT_PTR result = CTitleDialog::DoModal();
     m_bRunning = false;
+    if (disable_top && top && top->IsWindow()) top->EnableWindow(pal::TRUE);
     return result;
 }
 

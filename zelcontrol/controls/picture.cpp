@@ -2,18 +2,34 @@
 
 #include "picture.h"
 
-#include <QFile>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "pal/dc.h"
+#include "pal/file_util.h"
 #include "pal/resources.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zelutil/syspath.h"
+
+namespace {
+
+// A picture file read by its name as the screens write it (code-page 949 bytes, which the file
+// system keeps as they are): the toolkit's file names are Unicode and would not find it.
+QImage ReadImageFile(const std::string& path) {
+    QImage image;
+    if (const std::optional<std::string> bytes = pal::ReadWholeFile(path))
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                           static_cast<int>(std::min<std::size_t>(bytes->size(), 0x7FFFFFFF)));
+    return image;
+}
+
+}  // namespace
 
 ZELCONTROL_DEFINE_CLASS(CPictureBoxEx)
 ZELCONTROL_DEFINE_CREATOR(zelCreatePictureBox, 513, zelcontrol::IPictureBoxEx)
@@ -39,7 +55,7 @@ void CPictureBoxEx::SetImage(const char* source) {
     }
     if (s.compare(0, 4, "sys:") == 0) {
         const std::string path = zelutil::GetScreenFile(s.substr(4));
-        m_shown = path.empty() ? QImage() : QImage(QString::fromStdString(path));
+        m_shown = path.empty() ? QImage() : ReadImageFile(path);
     } else if (s.size() > 7) {
         const auto id = static_cast<pal::UINT>(std::atol(s.c_str() + 7) & 0xFFFF);
         const std::string prefix = s.substr(0, 7);
@@ -57,7 +73,7 @@ void CPictureBoxEx::SetImage(const char* source) {
 
 bool CPictureBoxEx::LoadImageFile(const char* path) {
     if (path == nullptr) return false;
-    m_file = QImage(QString::fromStdString(path));
+    m_file = ReadImageFile(path);
     return !m_file.isNull();
 }
 
@@ -84,12 +100,10 @@ void CPictureBoxEx::SetImageLayout(unsigned layout) {
 
 bool CPictureBoxEx::LoadPictureFile(const char* path) {
     if (path == nullptr) return false;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    return LoadImageFromData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                             static_cast<int>(bytes.size()));
+    const std::optional<std::string> bytes = pal::ReadWholeFile(path);
+    if (!bytes) return false;
+    return LoadImageFromData(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                             static_cast<int>(std::min<std::size_t>(bytes->size(), 0x7FFFFFFF)));
 }
 
 bool CPictureBoxEx::LoadImageFromData(const std::uint8_t* bytes, int count) {

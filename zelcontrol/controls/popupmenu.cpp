@@ -30,6 +30,11 @@ CPopupMenuEx::StockMemoOpener& DefaultStockMemoOpener() {
     return opener;
 }
 
+std::function<bool()>& OfficeRegistrar() {
+    static std::function<bool()> registrar;
+    return registrar;
+}
+
 LinkScreenProvider& DefaultLinkScreens() {
     static LinkScreenProvider provider;
     return provider;
@@ -241,6 +246,7 @@ int CPopupMenuEx::AddTargetItems(int group, int parent, const char* text2, pal::
             AddSeparator(parent);
             break;
         case 23: {
+            if (const auto& registrar = OfficeRegistrar()) registrar();
             pal::CLSID clsid{};
             if (pal::SUCCEEDED(pal::CLSIDFromProgID("Excel.Application", &clsid)))
                 add(23, kCmdTargetExportExcel);
@@ -524,6 +530,10 @@ pal::BOOL CPopupMenuEx::IsMultiCodeScreen(int screen) {
 void CPopupMenuEx::GetLinkScreens(int screen, std::vector<int>& user, std::vector<int>& system) {
     const LinkScreenProvider& links = DefaultLinkScreens();
     if (links.lists) links.lists(screen, user, system);
+}
+
+void SetOfficeRegistrar(std::function<bool()> registrar) {
+    OfficeRegistrar() = std::move(registrar);
 }
 
 void SetDefaultLinkScreenProvider(LinkScreenProvider provider) {

@@ -38,6 +38,9 @@ public:
     CPopupMenuEx& operator=(const CPopupMenuEx&) = delete;
 
     int ResetTarget() override;
+    // The one-shot switch set without a show (a show stores it too): an owner that clears its
+    // records shows nothing and leaves the Esc closing of screens as it is.
+    void SetOneShot(int one_shot) { m_bOneShot = one_shot; }
     int OnMenuCommand(int id) override;
     int AddClipboardItems(int group, int parent) override;
     int Reserved(int, int, int) override { return 1; }
@@ -137,5 +140,10 @@ struct LinkScreenProvider {
 };
 void SetDefaultLinkScreenProvider(LinkScreenProvider provider);
 QB_EXPORT bool HasDefaultLinkScreenProvider();
+
+// Makes the office programs' classes known when an office program is installed (true when they
+// are): the trading part installs it when the library loads, so that the export group's test of
+// the spreadsheet's class holds from the first menu of a user on.
+void SetOfficeRegistrar(std::function<bool()> registrar);
 
 }  // namespace zelcontrol

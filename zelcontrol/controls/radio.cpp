@@ -66,8 +66,7 @@ CRadioEx::CRadioEx()
 
 CRadioEx::~CRadioEx() {
     m_items.clear();
-    if (m_bHasTooltips && IsWindow()) zelcontrol::GetGlobalToolTipCtrl()->RemoveTool(this);
-    if (IsWindow()) DestroyWindow();
+    if (IsWindow()) DestroyWindow();  // its tool goes with the window
 }
 
 void CRadioEx::Redraw() {
@@ -394,6 +393,11 @@ LRESULT CRadioEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             Redraw();
             return r;
         }
+        case pal::WM_DESTROY:
+            // Whichever goes first, the window (with its screen) or the object, the shared tooltip
+            // keeps no tool of a window that is gone.
+            if (m_bHasTooltips) zelcontrol::GetGlobalToolTipCtrl()->RemoveTool(this);
+            break;
         default:
             break;
     }

@@ -38,8 +38,8 @@ pal::HRESULT CSplitButtonEx::QueryInterface(int id, void** out) {
 }
 
 int CSplitButtonEx::RemoveAllMenuItems() {
-    // A show with one-shot set makes the reset delete every record.
-    m_menu.TrackPopup(0, 0, nullptr, 0, 1);
+    // With one-shot set the reset deletes every record.
+    m_menu.SetOneShot(1);
     return m_menu.ResetTarget();
 }
 

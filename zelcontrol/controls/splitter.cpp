@@ -250,6 +250,25 @@ void CSplitterEx::OnMouseMove(UINT flags, pal::CPoint point) {
     }
 }
 
+// A drag that ends without its button-up (the capture taken by another window, the splitter
+// destroyed with its screen) moves nothing, and takes its bar off the screen: the bar is a window
+// of the process over every other, and nothing else would hide it.
+void CSplitterEx::AbandonDrag() {
+    if (!m_bDragging) return;
+    m_bDragging = 0;
+    HideDragBar();
+}
+
+void CSplitterEx::OnCaptureChanged(pal::CWnd* wnd) {
+    if (wnd != this) AbandonDrag();
+    CWnd::OnCaptureChanged(wnd);
+}
+
+void CSplitterEx::OnDestroy() {
+    AbandonDrag();
+    CWnd::OnDestroy();
+}
+
 void CSplitterEx::OnLButtonUp(UINT flags, pal::CPoint point) {
     if (!IsReady() || !m_bDragging) {
         CWnd::OnLButtonUp(flags, point);

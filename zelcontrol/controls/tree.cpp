@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <vector>
 
 #include "colors.h"
+#include "pal/text.h"
 #include "skinbutton.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -276,6 +278,9 @@ BOOL CTreeCtrlEx::SelectItem(HTREEITEM item) {
         item = GetSelectedItem();
         if (item == nullptr) return pal::TRUE;
     }
+    // The current selection again changes nothing: no notice comes that would clear the click
+    // mark, which would then swallow the event of the next change (an arrow key's).
+    if (item == GetSelectedItem()) return pal::TRUE;
     m_bClicked = 1;
     return pal::CTreeCtrl::SelectItem(item);
 }
@@ -315,29 +320,42 @@ HTREEITEM CTreeCtrlEx::FindItem(const char* text, BOOL match_case, BOOL down, BO
                                 HTREEITEM start) {
     std::string needle = text != nullptr ? text : "";
     if (needle.empty()) return nullptr;
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            if (static_cast<unsigned char>(c) < 0x80)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    if (!match_case) needle = lower(needle);
+    // Code-page 949 text: a two-byte character is one character, never folded, no letter of a
+    // word, and no place for an occurrence to start or end inside it.
+    if (!match_case) needle = pal::AsciiLower(needle);
     if (start == nullptr) start = GetSelectedItem();
     HTREEITEM item = start != nullptr ? (down ? GetNextItem(start) : GetPrevItem(start)) : nullptr;
     if (item == nullptr) item = down ? GetRootItem() : GetLastItem(nullptr);
-    auto word_char = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; };
     while (item != nullptr && item != start) {
         std::string hay = GetItemText(item);
-        if (!match_case) hay = lower(hay);
+        if (!match_case) hay = pal::AsciiLower(hay);
+        // Where each character starts, and whether it is a letter of a word.
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < hay.size(); ++i) {
+            starts.push_back(i);
+            if (pal::IsCp949LeadByte(static_cast<unsigned char>(hay[i])) && i + 1 < hay.size()) ++i;
+        }
+        const auto starts_here = [&](std::size_t at) {
+            return at == hay.size() || std::binary_search(starts.begin(), starts.end(), at);
+        };
+        const auto word_char_at = [&](std::size_t at) {  // `at` starts a character
+            const auto c = static_cast<unsigned char>(hay[at]);
+            return !pal::IsCp949LeadByte(c) && (std::isalpha(c) != 0 || c == '_');
+        };
         // An occurrence that is not a whole word is passed over whole: the search goes on in the
         // text after it.
-        for (std::size_t at = hay.find(needle); at != std::string::npos;
-             at = hay.find(needle, at + needle.size())) {
-            if (!whole_word) return item;
-            const bool left_ok = at == 0 || !word_char(hay[at - 1]);
+        for (std::size_t at = hay.find(needle); at != std::string::npos;) {
             const std::size_t end = at + needle.size();
-            const bool right_ok = end >= hay.size() || !word_char(hay[end]);
+            if (!starts_here(at) || !starts_here(end)) {
+                at = hay.find(needle, at + 1);
+                continue;
+            }
+            if (!whole_word) return item;
+            const auto before = std::lower_bound(starts.begin(), starts.end(), at);
+            const bool left_ok = before == starts.begin() || !word_char_at(*(before - 1));
+            const bool right_ok = end >= hay.size() || !word_char_at(end);
             if (left_ok && right_ok) return item;
+            at = hay.find(needle, end);
         }
         HTREEITEM next = down ? GetNextItem(item) : GetPrevItem(item);
         if (next == nullptr) {

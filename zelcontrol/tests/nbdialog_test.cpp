@@ -97,3 +97,29 @@ TEST_F(NoBlock, DestroyedFromOutsideItEndsWithTheResultSoFar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen that opened the dialog closes while the dialog waits: the dialog's window goes
+// with it, DoModal returns, and the main frame stays usable.
+TEST_F(NoBlock, ClosingTheParentScreenEndsTheDialog) {
+    Frame f;
+    CNoBlockMainframeDialog dialog(100u, &f.screen);
+    dialog.m_template.rect = RECT{0, 0, 120, 80};
+    bool was_window = false;
+    QTimer::singleShot(0, [&] {
+        was_window = dialog.IsWindow() != 0;
+        f.screen.DestroyWindow();
+    });
+    // A dialog still waiting after the screen went would hang here; this ends the test instead.
+    QTimer::singleShot(20000, [&] {
+        if (dialog.IsWindow()) dialog.EndDialog(999);
+    });
+    const pal::INT_PTR result = dialog.DoModal();
+    EXPECT_TRUE(was_window);
+    EXPECT_NE(result, 999) << "the dialog outlived its parent screen";
+    EXPECT_FALSE(dialog.IsWindow());
+    EXPECT_TRUE(f.main.IsWindowEnabled());
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,6 +141,34 @@ TEST_F(Picture, ScreenFolderNamesStayInsideTheFolder) {
     EXPECT_TRUE(made.iface->LoadPictureFile(file.c_str()));
     EXPECT_FALSE(made.iface->LoadPictureFile(dir.filePath("none.png").toStdString().c_str()));
     EXPECT_TRUE(made.iface->LoadImageFile(file.c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// File names are code-page 949 bytes, as the screens and scripts write them: a picture whose
+// name holds Korean letters loads from the screen folder and from a file path alike.
+TEST_F(Picture, KoreanFileNamesLoad) {
+    paltest::HostWindow host(200, 200);
+    Made made;
+    ASSERT_TRUE(made.box->Create("", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 100, 60}, &host, 3));
+    const std::string name = "\xC7\xD1" + std::to_string(getpid()) + ".png";  // a Hangul syllable
+    const std::string path = std::string(GetRawSystemPath(2)) + "/" + name;
+    const auto png = Png(9, 4, Qt::blue);
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(png.data(), 1, png.size(), out);
+        std::fclose(out);
+    }
+    made.iface->SetImage(("sys:" + name).c_str());
+    EXPECT_EQ(made.box->ShownPicture().width(), 9) << "sys: name";
+    made.iface->SetImage("sys:");
+    EXPECT_TRUE(made.iface->LoadPictureFile(path.c_str())) << "LoadPictureFile";
+    EXPECT_EQ(made.box->ShownPicture().width(), 9);
+    EXPECT_TRUE(made.iface->LoadImageFile(path.c_str())) << "LoadImageFile";
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "../bindings/builder.h"
+#include "../controls/controltypes.h"
 #include "../scriptctl/proptable.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "webengine_setup.h"
-#include "../controls/controltypes.h"
 #include "zelcontrol/scriptbind.h"
 
 namespace {

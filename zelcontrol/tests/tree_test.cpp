@@ -306,3 +306,51 @@ TEST_F(Tree, CheckBoxTreeGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+// Selecting the item that is already selected changes nothing, so nothing may stay set that
+// swallows the event of the next selection change (the user's arrow key).
+TEST_F(Tree, SelectingTheSelectedItemAgainKeepsTheNextKeyboardEvent) {
+    Fixture f;
+    HTREEITEM a = f.tree.InsertItem("a", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM b = f.tree.InsertItem("b", pal::TVI_ROOT, pal::TVI_LAST);
+    ASSERT_TRUE(f.tree.SelectItem(a));
+    ASSERT_EQ(f.tree.GetSelectedItem(), a);
+    EXPECT_TRUE(f.tree.SelectItem(a));  // the current selection again
+    f.tree.events.clear();
+    f.tree.SendMessage(pal::WM_KEYDOWN, pal::VK_DOWN, 0);
+    ASSERT_EQ(f.tree.GetSelectedItem(), b);
+    ASSERT_FALSE(f.tree.events.empty()) << "no event for the selection the key made";
+    EXPECT_EQ(f.tree.events.back(), std::make_pair(117, b));
+}
+
+// Search in code-page 949 texts: a two-byte character is one character; its trail byte is no
+// letter to fold and no place for an occurrence to start or end.
+TEST_F(Tree, SearchKeepsTwoByteCharactersWhole) {
+    struct Case {
+        const char* item;
+        const char* needle;
+        pal::BOOL match_case;
+        pal::BOOL whole_word;
+        bool found;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"\x81\x61", "\x81\x41", pal::FALSE, pal::FALSE, false},  // two different syllables
+             {"\x81\x41", "A", pal::TRUE, pal::FALSE, false},          // 'A' is only a trail byte
+             {"\x81\x41", "a", pal::FALSE, pal::FALSE, false},
+             {"x \x81\x41", "\x81\x41", pal::FALSE, pal::FALSE, true},  // the syllable itself
+             {"\xB0\xA1"
+              "ab",
+              "ab", pal::FALSE, pal::TRUE, true},  // a syllable is no letter
+         }) {
+        SCOPED_TRACE(std::string("needle ") + c.needle);
+        Fixture f;
+        HTREEITEM first = f.tree.InsertItem("first", pal::TVI_ROOT, pal::TVI_LAST);
+        HTREEITEM item = f.tree.InsertItem(c.item, pal::TVI_ROOT, pal::TVI_LAST);
+        EXPECT_EQ(f.tree.FindItem(c.needle, c.match_case, pal::TRUE, c.whole_word, pal::FALSE, first),
+                  c.found ? item : nullptr);
+    }
+}
+
+}  // namespace

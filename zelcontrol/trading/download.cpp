@@ -153,6 +153,8 @@ pal::HRESULT PrintWith(pal::IDispatch* app, int kind, const std::string& path) {
         DispatchInvoker p(presentations.get());
         step(p, pal::DISPATCH_METHOD, "Open", {Bstr(path), I4(0), I4(0), I4(0)});
         if (FAILED(hr)) return hr;
+        // No pause after the open: the presentation program here opens and prints in one run of
+        // its own (the office classes wait for it), so there is nothing to wait for.
         auto presentation = pal::com::ComPtr<pal::IDispatch>::Attach(p.ResultObject());
         DispatchInvoker s(presentation.get());
         step(s, pal::DISPATCH_PROPERTYGET, "PrintOptions", {});
@@ -306,6 +308,9 @@ PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner) {
     return PrintDocuments(items, owner, PrintRunObserver{});
 }
 
+// Each document is downloaded just before it is printed rather than all of them first: a cancel
+// stops the run without a wait for the rest, and a printed copy is removed at once, so no
+// downloaded documents are left behind by a run that ends early.
 PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner,
                               const PrintRunObserver& observer) {
     static const char* const kProgIds[3] = {"Excel.Application", "Word.Application",
@@ -372,6 +377,8 @@ PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner,
     return run;
 }
 
+// A run with failures says so at its end: the user answered each failure, but the closing word
+// must not read as if every document had printed.
 std::string PrintRunSummary(const PrintRunResult& result) {
     if (result.failed == 0) return EXLC("Print completed");
     char text[256];

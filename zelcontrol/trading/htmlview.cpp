@@ -165,6 +165,8 @@ int CHtmlViewEx::Navigate(const char* url) {
     return 1;
 }
 
+// The cookies are the page engine's, which comes with the view's page (made with its window);
+// before that there is no store to reach, and the call says it failed.
 pal::BOOL CHtmlViewEx::SetCookie(const char* url, const char* name, const char* data) {
     if (!page_ || url == nullptr || name == nullptr) return FALSE;
     return page_->SetCookie(url, name, data != nullptr ? data : "") ? TRUE : FALSE;

@@ -388,7 +388,9 @@ std::string UnescapeUrl(const std::string& text) {
             continue;
         }
         if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0) break;
-        out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        const auto decoded = static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        if (decoded == '\0') break;  // the decoded text is a C text: it ends there
+        out += decoded;
         i += 2;
     }
     return out;

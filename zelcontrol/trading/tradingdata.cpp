@@ -14,6 +14,7 @@
 #include "../controls/calendar.h"
 #include "../controls/controltypes.h"
 #include "../controls/popupmenu.h"
+#include "download.h"
 #include "memomgr_iface.h"
 #include "msgboxx.h"
 #include "pal/file_util.h"
@@ -204,6 +205,7 @@ struct TradingControlCreator<Registered<T>> {
             return memo != nullptr ? memo->OpenMemoWidget(mode, code, owner, x, y, w, h) : 0;
         });
     SetDefaultLinkScreenProvider(LinkScreens());
+    SetOfficeRegistrar(&RegisterOfficeAutomation);
     return true;
 }();
 

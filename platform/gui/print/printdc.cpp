@@ -11,6 +11,8 @@
 #include <mutex>
 #include <utility>
 
+#include "pal/text.h"
+
 #include "pal/wnd.h"
 
 namespace pal {
@@ -88,7 +90,8 @@ int CPrinterDC::StartDoc(const DOCINFO* info) {
     if (in_doc_ || m_hDC == nullptr) return SP_ERROR;
     auto job = std::make_unique<Job>();
     job->document = info != nullptr && info->lpszDocName != nullptr ? info->lpszDocName : "";
-    printer_->setDocName(Local(job->document));
+    // The job's name is the system's text (code page 949), not a name of the file system.
+    printer_->setDocName(QString::fromStdString(FromCp949(job->document)));
     if (!job->painter.begin(printer_.get())) return SP_ERROR;
     job_ = std::move(job);
     in_doc_ = true;

@@ -342,10 +342,12 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     }
     if (what & TME_LEAVE) {
         t.flags |= TME_LEAVE;
-        // Asked while the mouse is elsewhere: the leave notice comes at once.
+        // Asked while the mouse is elsewhere: the leave notice comes at once, and it ends every
+        // tracking asked for, the hover's too (no hover notice follows the leave).
         if (!wnd->underMouse()) {
             PostMessage(wnd->m_hWnd, WM_MOUSELEAVE, 0, 0);
-            t.flags &= ~TME_LEAVE;
+            t.flags &= ~(TME_LEAVE | TME_HOVER);
+            t.hover.stop();
         }
     }
     return TRUE;

@@ -241,44 +241,6 @@ TEST(AccountSearchExport, TheDialogBelongsToTheGivenWindowOrTheMainWindow) {
     pal::SetMainWindow(0);
 }
 
-// What a staff user types into the search text is what the search sends: a Thai name keeps its
-// letters, not question marks. Off for now: typed text reaches every window in the Korean
-// double-byte set, where Thai letters have no form, and which byte set the host takes a Thai
-// name search in is not settled (it hands Thai names back in UTF-8; the dialog shows them in
-// the Thai single-byte set, which this test expects).
-TEST(AccountSearchText, DISABLED_TypedNamesKeepTheirLetters) {
-    paltest::GuiApp();
-    paltest::HostWindow screen(300, 200);
-    struct Case {
-        const char* what;
-        QString typed;
-        std::string text;
-    };
-    const Case cases[] = {{"English", QStringLiteral("som"), "som"},
-                          {"Thai", QString::fromUtf8("\xE0\xB8\xAA\xE0\xB8\xA1"), "\xCA\xC1"}};
-    for (const Case& c : cases) {
-        zelcontrol::CAccountSearchDlg dlg(&screen);
-        std::string text = "not typed";
-        QTimer once;  // ends with this case, fired or not
-        once.setSingleShot(true);
-        QObject::connect(&once, &QTimer::timeout, [&] {
-            pal::CWnd* edit = dlg.SearchEdit()->GetWnd();
-            edit->SetFocus();
-            for (const QChar ch : c.typed) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-                QApplication::sendEvent(edit, &press);
-                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-                QApplication::sendEvent(edit, &release);
-            }
-            text = edit->GetWindowText();
-            dlg.SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
-        });
-        once.start(0);
-        EXPECT_EQ(dlg.DoModal(), pal::IDCANCEL) << c.what;
-        EXPECT_EQ(text, c.text) << c.what;
-    }
-}
-
 TEST(ThaiName, ConvertsTheHostsUtf8ToTheThaiSingleByteSet) {
     EXPECT_EQ(zelcontrol::ThaiNameFromUtf8("  \xE0\xB8\xAA\xE0\xB8\xA1 "), "\xCA\xC1");
     EXPECT_EQ(zelcontrol::ThaiNameFromUtf8("\xED\x95\x9C"), "?");

@@ -68,6 +68,13 @@ bool Blank(const std::string& s) {
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
+// A part of a typed date is read only when every character of it is a digit: an input position
+// left empty (a day typed with one digit and the caret moved on) is no digit, even where the
+// separator search or the number conversion would pass over it.
+bool Digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A popup whose window ends the field's popup loop once it has hidden itself.
 template <class Calendar>
 class PopupOf : public Calendar {
@@ -249,6 +256,7 @@ bool CComboPopupEx::CheckDayDate() {
         day = raw.substr(0, 2);
     }
     if (raw.empty() || Blank(year + month + day)) return false;
+    if (!Digits(year) || !Digits(month) || !Digits(day)) return false;
     const int y = std::atoi(year.c_str()), m = std::atoi(month.c_str()), d = std::atoi(day.c_str());
     if (y < 1900 || y > 2100 || m < 1 || m > 12 || d < 1 || d > zelcontrol::DaysInMonth(y, m)) return false;
     if (m_pDay) m_pDay->SetDate(y, m, d);
@@ -259,7 +267,7 @@ bool CComboPopupEx::CheckYear() {
     std::string raw;
     if (Live()) m_edit.GetRawText(raw);
     const std::string year = raw.substr(0, 4);
-    if (Blank(year)) return false;
+    if (Blank(year) || !Digits(year)) return false;
     const int y = std::atoi(year.c_str());
     if (y < 1900 || y > 2100) return false;
     if (m_pPeriod) m_pPeriod->SetDate(y, 0);
@@ -273,7 +281,7 @@ bool CComboPopupEx::CheckYearPeriod() {
     if (Live()) m_edit.GetRawText(raw);
     raw.resize(std::max<std::size_t>(raw.size(), 7), ' ');
     const std::string period = raw.substr(0, 2), year = raw.substr(3, 4);
-    if (Blank(period + year)) return false;
+    if (Blank(period + year) || !Digits(period) || !Digits(year)) return false;
     const int y = std::atoi(year.c_str()), p = std::atoi(period.c_str());
     // Format 2 also takes 0, the fiscal year its popup hands back.
     const bool periods = m_nFormat == zelcontrol::CDPT_YEARMONTH_EX1;
@@ -319,17 +327,23 @@ void CComboPopupEx::ClosePopup() {
     }
 }
 
-void CComboPopupEx::OpenPopup() {
-    if (!IsWindow()) return;
+// The field's owner may free the field in its handler of an event the field sends here, and the
+// popup's loop lets any handler run: after each of them only the guard says whether the field
+// lives on. The answer is false when the field is gone; its callers then touch nothing of it.
+bool CComboPopupEx::OpenPopup() {
+    if (!IsWindow()) return true;
+    const QPointer<CComboPopupEx> self(this);
     if (!m_bFocusInside) {
         pal::CWnd* focus = pal::CWnd::GetFocus();
         OnEditEvent(zelcontrol::WM_ZELCTRL_EVENT, zelcontrol::MakeEventWParam(kEditId, 120),
                     static_cast<LPARAM>(focus != nullptr ? focus->m_hWnd : 0));
+        if (!self) return false;
     }
     if (m_nFormat == zelcontrol::CDPT_PLAINTEXT) {
         SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), 102), static_cast<LPARAM>(m_hWnd));
+        if (!self) return false;
         OnMouseLeave();
-        return;
+        return true;
     }
     ClosePopup();
     RECT rc{};
@@ -340,7 +354,7 @@ void CComboPopupEx::OpenPopup() {
         m_pDay = std::move(popup);
         if (!cal->Create(m_hWnd)) {
             ClosePopup();
-            return;
+            return true;
         }
         cal->allowClosedDays = m_nAllowClosedDays;
         CheckDayDate();
@@ -348,19 +362,21 @@ void CComboPopupEx::OpenPopup() {
         cal->PopupAt(rc.left, rc.bottom, rc.bottom - rc.top);
         Redraw();
         cal->running = 1;
-        const QPointer<CComboPopupEx> self(this);  // the field may go inside the loop, the popup with it
-        zelcontrol::RunPopupLoop(cal, &cal->running);
+        zelcontrol::RunPopupLoop(cal, &cal->running);  // the field may go inside, the popup with it
         vdd_SetESCKeyEnable(1);
-        if (!self || m_pDay.get() != cal) return;  // gone, or closed from inside the loop
+        if (!self) return false;
+        if (m_pDay.get() != cal) return true;  // closed from inside the loop
         if (!cal->IsWindow()) {
             m_pDay.reset();
-            return;
+            return true;
         }
         const bool take = cal->dateChosen != 0 && (m_nAllowClosedDays != 0 || !cal->IsClosedDay(0));
         if (take) {
             SetDateText(cal->GetDateText().c_str());
             if (Live()) m_edit.SetFocus();
+            if (!self) return false;
             SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), 116), static_cast<LPARAM>(m_hWnd));
+            if (!self) return false;
         }
         ClosePopup();
     } else if (m_nFormat <= zelcontrol::CDPT_YEAR) {
@@ -369,7 +385,7 @@ void CComboPopupEx::OpenPopup() {
         m_pPeriod = std::move(popup);
         if (!cal->Create(m_hWnd)) {
             ClosePopup();
-            return;
+            return true;
         }
         if (m_nFormat == zelcontrol::CDPT_YEAR)
             CheckYear();
@@ -380,19 +396,22 @@ void CComboPopupEx::OpenPopup() {
         vdd_SetESCKeyEnable(0);
         Redraw();
         cal->running = 1;
-        const QPointer<CComboPopupEx> self(this);
         zelcontrol::RunPopupLoop(cal, &cal->running);
         vdd_SetESCKeyEnable(1);
-        if (!self || m_pPeriod.get() != cal) return;
+        if (!self) return false;
+        if (m_pPeriod.get() != cal) return true;
         if (cal->IsWindow() && cal->dateChosen != 0) {
             SetDateText(cal->GetDateText().c_str());
             if (Live()) m_edit.SetFocus();
+            if (!self) return false;
             SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), 116), static_cast<LPARAM>(m_hWnd));
+            if (!self) return false;
         }
         ClosePopup();
     }
     // Formats 5 to 9 have no popup of their own: the button opens nothing.
     OnMouseLeave();
+    return true;
 }
 
 // --- events ------------------------------------------------------------------------------------
@@ -416,7 +435,7 @@ LRESULT CComboPopupEx::OnEditEvent(UINT message, WPARAM wParam, LPARAM lParam) {
             return SendCtrlEvent(own, lParam);
         }
         case 106:
-            OpenPopup();
+            if (!OpenPopup()) return 0;
             return SendCtrlEvent(own, lParam);
         case 100:
         case 101:
@@ -557,7 +576,7 @@ LRESULT CComboPopupEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (m_nPressed) {
                 zelmng_ContorlTrace(m_hWnd, 264, GetDlgCtrlID(), "", 0);
                 InvalidateRect(&button, pal::TRUE);
-                OpenPopup();
+                if (!OpenPopup()) return 0;
             }
             break;
         }

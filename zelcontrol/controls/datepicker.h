@@ -92,7 +92,7 @@ private:
     void Redraw();
     void RefreshEditFrame();
     void Paint();
-    void OpenPopup();
+    bool OpenPopup();  // false when the field is gone
     void ClosePopup();
     bool CheckDayDate();
     bool CheckYear();

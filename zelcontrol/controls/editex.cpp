@@ -1,5 +1,7 @@
 // The masked edit: colours, frame, keys, characters, clipboard and focus.
 
+#include <QPointer>
+
 #include <algorithm>
 #include <array>
 
@@ -33,6 +35,13 @@ namespace {
 std::string TrimRight(const std::string& s) {
     const std::size_t e = s.find_last_not_of(' ');
     return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// An event or a notice sent from the edit may end it, window and object, in its receiver's
+// handler (a screen that closes on Enter): only a guard taken before the sending says whether
+// anything of the edit may still be touched.
+bool Lives(const QPointer<CEditEx>& self) {
+    return self && self->IsWindow();
 }
 
 bool ShiftHeld() {
@@ -411,6 +420,7 @@ BOOL CEditEx::PreTranslateMessage(pal::MSG* msg) {
 
 LRESULT CEditEx::HandleKeyDown(WPARAM wParam, LPARAM lParam) {
     const UINT vk = static_cast<UINT>(wParam);
+    const QPointer<CEditEx> self(this);
     if (Masked()) {
         int start = 0, end = 0;
         switch (vk) {
@@ -445,9 +455,10 @@ LRESULT CEditEx::HandleKeyDown(WPARAM wParam, LPARAM lParam) {
             case pal::VK_UP:
             case pal::VK_DOWN: {
                 const bool up = vk == pal::VK_UP;
-                if (Event(up ? 105 : 106, static_cast<LPARAM>(m_hWnd)) != -2)
-                    pal::CEdit::WindowProc(pal::WM_KEYDOWN, wParam, lParam);
-                if (!IsWindow()) return 0;
+                const LRESULT answer = Event(up ? 105 : 106, static_cast<LPARAM>(m_hWnd));
+                if (!Lives(self)) return 0;
+                if (answer != -2) pal::CEdit::WindowProc(pal::WM_KEYDOWN, wParam, lParam);
+                if (!Lives(self)) return 0;
                 if (!ShiftHeld()) {
                     EntrySel(start, end);
                     if (up) {
@@ -490,16 +501,17 @@ LRESULT CEditEx::HandleKeyDown(WPARAM wParam, LPARAM lParam) {
                     if ((!m_bTextRequired || !text.empty()) && static_cast<int>(text.size()) >= m_nLeast)
                         Event(100, static_cast<LPARAM>(m_hWnd));
                 }
-                if (!IsWindow()) return 0;
+                if (!Lives(self)) return 0;
                 return pal::CEdit::WindowProc(pal::WM_KEYDOWN, wParam, lParam);
             }
             case pal::VK_UP:
             case pal::VK_DOWN:
-                if (Event(vk == pal::VK_UP ? 105 : 106, static_cast<LPARAM>(m_hWnd)) == -2) return 0;
+                if (Event(vk == pal::VK_UP ? 105 : 106, static_cast<LPARAM>(m_hWnd)) == -2 || !Lives(self))
+                    return 0;
                 return pal::CEdit::WindowProc(pal::WM_KEYDOWN, wParam, lParam);
             case pal::VK_TAB:
                 Event2(ShiftHeld() ? 127 : 126, static_cast<LPARAM>(m_hWnd));
-                if (!IsWindow()) return 0;
+                if (!Lives(self)) return 0;
                 return pal::CEdit::WindowProc(pal::WM_KEYDOWN, wParam, lParam);
             default:
                 break;
@@ -515,11 +527,11 @@ LRESULT CEditEx::HandleChar(WPARAM wParam, LPARAM lParam) {
     const bool enter_tab_escape = ch == '\r' || ch == '\t' || ch == 0x1B;
     if (m_bPasswordReadOnly && (GetStyle() & pal::ES_PASSWORD))
         return pal::CEdit::WindowProc(pal::WM_CHAR, wParam, lParam);
+    const QPointer<CEditEx> self(this);
     if (m_bCharFilter) {
         std::array<std::uint32_t, 3> values{ch, static_cast<std::uint32_t>(lParam & 0xFFFF),
                                             static_cast<std::uint32_t>((lParam >> 16) & 0xFFFF)};
-        if (Event(141, reinterpret_cast<LPARAM>(values.data())) != 0) return 0;
-        if (!IsWindow()) return 0;
+        if (Event(141, reinterpret_cast<LPARAM>(values.data())) != 0 || !Lives(self)) return 0;
     }
     auto owner_dropped = [this] {
         return m_pOwnerCombo != nullptr && m_pOwnerCombo->IsWindow() &&
@@ -533,12 +545,33 @@ LRESULT CEditEx::HandleChar(WPARAM wParam, LPARAM lParam) {
         } else {
             pal::CEdit::WindowProc(pal::WM_CHAR, wParam, lParam);
         }
-        if (!IsWindow()) return 0;
+        if (!Lives(self)) return 0;
         if (static_cast<int>(TrimmedText().size()) >= m_nLimit && !enter_tab_escape)
             Event(101, static_cast<LPARAM>(m_hWnd));
         return 0;
     }
     if (ch >= 0x80) return 0;  // a masked edit takes single-byte characters only
+    // The completion check follows every character that reaches the mask, a refused one and a
+    // control character as well: a full input reports itself again however the key ended.
+    auto completion_check = [&]() -> LRESULT {
+        if (!Lives(self)) return 0;
+        int s = 0, e = 0;
+        pal::CEdit::GetSel(s, e);
+        const std::string mask_text = GetMaskText();
+        if (!m_bInsertMode && !mask_text.empty() && s == e && EntryFromOffset(s) < MaskCount()) return 0;
+        if (enter_tab_escape) return 0;
+        if (static_cast<int>(TrimmedText().size()) >= m_nLimit) {
+            Event(101, static_cast<LPARAM>(m_hWnd));
+            return 0;
+        }
+        std::string raw;
+        GetRawText(raw);
+        raw = Trim(raw);
+        if (!mask_text.empty() && raw.size() >= mask_text.size() && raw.find(' ') == std::string::npos &&
+            pal::GetAsyncKeyState(pal::VK_CONTROL) == 0)
+            Event(101, static_cast<LPARAM>(m_hWnd));
+        return 0;
+    };
     int start = 0, end = 0;
     EntrySel(start, end);
     const UINT control_below = m_bAllowSpace ? 32 : 33;
@@ -547,7 +580,7 @@ LRESULT CEditEx::HandleChar(WPARAM wParam, LPARAM lParam) {
             if (start != end) {
                 if (DeleteRange(start, end) > 0) {
                     UpdateWindowText(start);
-                    return 0;
+                    return completion_check();
                 }
             }
             if (start > 0) {
@@ -561,13 +594,14 @@ LRESULT CEditEx::HandleChar(WPARAM wParam, LPARAM lParam) {
                 }
                 if (removed > 0) UpdateWindowText(s);
             }
-            return 0;
+            return completion_check();
         }
         if (ch == '\r' && SingleLine()) {
             if (owner_dropped()) pal::CEdit::WindowProc(pal::WM_CHAR, wParam, lParam);
-            return 0;
+            return completion_check();
         }
-        return pal::CEdit::WindowProc(pal::WM_CHAR, wParam, lParam);
+        pal::CEdit::WindowProc(pal::WM_CHAR, wParam, lParam);
+        return completion_check();
     }
     const char c = static_cast<char>(ch);
     int result = 0;
@@ -575,14 +609,14 @@ LRESULT CEditEx::HandleChar(WPARAM wParam, LPARAM lParam) {
         if (!IsInputPosition(start)) {
             OnInvalidChar(ch);
             MoveCaretToNextInput(start);
-            return 0;
+            return completion_check();
         }
         result = m_bInsertMode ? InsertChar(start, c) : SetCharAt(start, c);
     } else {
         if (DeleteRange(start, end) == 0) {
             OnInvalidChar(ch);
             MoveCaretToNextInput(start);
-            return 0;
+            return completion_check();
         }
         result = InsertChar(start, c);
         if (result < 0) UpdateWindowText(start);
@@ -597,22 +631,7 @@ LRESULT CEditEx::HandleChar(WPARAM wParam, LPARAM lParam) {
             MoveCaretToNextInput(position);
         }
     }
-    // The completion check.
-    int s = 0, e = 0;
-    pal::CEdit::GetSel(s, e);
-    const std::string mask_text = GetMaskText();
-    if (!m_bInsertMode && !mask_text.empty() && s == e && EntryFromOffset(s) < MaskCount()) return 0;
-    if (static_cast<int>(TrimmedText().size()) >= m_nLimit) {
-        Event(101, static_cast<LPARAM>(m_hWnd));
-        return 0;
-    }
-    std::string raw;
-    GetRawText(raw);
-    raw = Trim(raw);
-    if (!mask_text.empty() && raw.size() >= mask_text.size() && raw.find(' ') == std::string::npos &&
-        pal::GetAsyncKeyState(pal::VK_CONTROL) == 0)
-        Event(101, static_cast<LPARAM>(m_hWnd));
-    return 0;
+    return completion_check();
 }
 
 // --- clipboard ---------------------------------------------------------------------------------
@@ -621,6 +640,7 @@ LRESULT CEditEx::HandleClipboard(UINT message, WPARAM wParam, LPARAM lParam) {
     const bool masked = Masked();
     int start = 0, end = 0;
     EntrySel(start, end);
+    const QPointer<CEditEx> self(this);
     switch (message) {
         case pal::WM_CUT:
             if (masked) {
@@ -631,19 +651,27 @@ LRESULT CEditEx::HandleClipboard(UINT message, WPARAM wParam, LPARAM lParam) {
             } else {
                 pal::CEdit::WindowProc(message, wParam, lParam);
             }
-            if (IsWindow()) Event(149, static_cast<LPARAM>(m_hWnd));
+            if (Lives(self)) Event(149, static_cast<LPARAM>(m_hWnd));
             return 0;
         case pal::WM_COPY:
             pal::CEdit::WindowProc(message, wParam, lParam);
-            if (IsWindow()) Event(147, static_cast<LPARAM>(m_hWnd));
+            if (Lives(self)) Event(147, static_cast<LPARAM>(m_hWnd));
             return 0;
         case pal::WM_PASTE: {
             if (!masked) {
                 pal::CEdit::WindowProc(message, wParam, lParam);
-                if (IsWindow()) Event(148, static_cast<LPARAM>(m_hWnd));
+                if (Lives(self)) Event(148, static_cast<LPARAM>(m_hWnd));
                 return 0;
             }
+            // The window text holds the mask's literals and prompts besides the input, and the
+            // length limit counts input characters only: under it the edit would cut a pasted
+            // text that carries its literals (a date copied from another date field). The edit
+            // takes the clipboard text whole, and the mask model places what fits its positions.
+            pal::CEdit::WindowProc(pal::EM_LIMITTEXT, 0, 0);
             pal::CEdit::WindowProc(message, wParam, lParam);
+            if (!self) return 0;
+            pal::CEdit::WindowProc(pal::EM_LIMITTEXT, static_cast<WPARAM>(std::max(m_nLimit, 0)), 0);
+            if (!IsWindow()) return 0;
             std::string text;
             GetRawText(text);
             SetInputText(text.c_str(), 0, FALSE);
@@ -655,7 +683,7 @@ LRESULT CEditEx::HandleClipboard(UINT message, WPARAM wParam, LPARAM lParam) {
             GetRawText(raw);
             if (!mask_text.empty() && Trim(raw).size() >= mask_text.size())
                 Event(101, static_cast<LPARAM>(m_hWnd));
-            if (IsWindow()) Event(148, static_cast<LPARAM>(m_hWnd));
+            if (Lives(self)) Event(148, static_cast<LPARAM>(m_hWnd));
             return 0;
         }
         default:  // WM_CLEAR
@@ -748,8 +776,9 @@ LRESULT CEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case pal::WM_SETFOCUS: {
             m_bFocusArrived = 1;
+            const QPointer<CEditEx> self(this);
             pal::CEdit::WindowProc(message, wParam, lParam);
-            if (!IsWindow()) return 0;
+            if (!Lives(self)) return 0;
             if (m_bFullSelection) {
                 SelectInput();
             } else {
@@ -758,13 +787,14 @@ LRESULT CEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (s == 0 && (s == e || e == CWnd::GetWindowTextLength())) MoveCaretToNextInput(0);
             }
             Event(120, static_cast<LPARAM>(wParam));
-            if (IsWindow()) SetImeMode(m_nImeMode);
-            if (IsWindow()) ShapeCaret();
+            if (Lives(self)) SetImeMode(m_nImeMode);
+            if (Lives(self)) ShapeCaret();
             return 0;
         }
         case pal::WM_KILLFOCUS: {
+            const QPointer<CEditEx> self(this);
             pal::CEdit::WindowProc(message, wParam, lParam);
-            if (IsWindow()) Event(121, static_cast<LPARAM>(wParam));
+            if (Lives(self)) Event(121, static_cast<LPARAM>(wParam));
             return 0;
         }
         default:

@@ -428,9 +428,10 @@ CSkinScrollWnd* CSkinScrollWnd::FromTarget(pal::HWND target) {
 CSkinScrollWnd::CSkinScrollWnd() = default;
 
 CSkinScrollWnd::~CSkinScrollWnd() {
+    m_bDeleteOnNcDestroy = false;  // being deleted already
     // A target still inside goes back to its parent: deleting the frame does not end the window
     // it was put around.
-    if (m_pTarget != nullptr) Detach(false);
+    if (m_pTarget != nullptr) Detach();
     if (IsWindow()) DestroyWindow();
     m_sbHorz.DestroyWindow();
     m_sbVert.DestroyWindow();
@@ -493,7 +494,7 @@ bool CSkinScrollWnd::Attach(pal::CWnd* target) {
     return true;
 }
 
-void CSkinScrollWnd::Detach(bool destroy_frame) {
+void CSkinScrollWnd::Detach() {
     pal::CWnd* target = m_pTarget;
     m_pTarget = nullptr;
     Frames().erase(m_hTarget);
@@ -506,14 +507,41 @@ void CSkinScrollWnd::Detach(bool destroy_frame) {
     }
     m_hTarget = 0;
     if (IsWindow()) KillTimer(kTimerSync);
-    if (destroy_frame) delete this;  // NOLINT: the frame made by zelGetISkinScrollWnd ends with its target
+}
+
+// The frame made by zelGetISkinScrollWnd ends with its target. It is freed once its own window
+// has gone (PostNcDestroy), never inside the target's end: that end may come from above, in the
+// walk that is ending the frame's windows (its screen closing, or the frame's window destroyed),
+// which still reaches the frame and its bars; and a handler of the frame's may be on the stack
+// (a scroll relayed to the target), in which case the frame's window goes when it returns.
+void CSkinScrollWnd::EndWithTarget() {
+    if (m_bEnding) {
+        // Ending from above: the target ends where it is, with the frame's windows.
+        m_pTarget->RemoveWindowSubclass(reinterpret_cast<pal::UINT_PTR>(this));
+        Frames().erase(m_hTarget);
+        m_pTarget = nullptr;
+        m_hTarget = 0;
+    } else {
+        Detach();
+    }
+    if (!IsWindow()) {
+        delete this;  // NOLINT: no window of the frame's is left to walk
+        return;
+    }
+    m_bDeleteOnNcDestroy = true;
+    DestroyWindow();
+}
+
+void CSkinScrollWnd::PostNcDestroy() {
+    m_bEnding = false;
+    if (m_bDeleteOnNcDestroy) delete this;  // NOLINT: the frame's window is gone, and its target
 }
 
 LRESULT CSkinScrollWnd::TargetProc(UINT message, WPARAM wParam, LPARAM lParam,
                                    const pal::CWnd::SubclassNext& next) {
     if (message == pal::WM_DESTROY) {
         if (!m_bKeepOnDestroy) {
-            Detach(true);
+            EndWithTarget();
         } else {
             // The caller keeps and deletes the frame; the dying target leaves it.
             m_pTarget->RemoveWindowSubclass(reinterpret_cast<pal::UINT_PTR>(this));
@@ -600,6 +628,11 @@ void CSkinScrollWnd::Layout() {
 
 LRESULT CSkinScrollWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case pal::WM_DESTROY:
+            // The children's end follows: a target still inside ends with them (EndWithTarget).
+            m_bEnding = true;
+            KillTimer(kTimerSync);
+            break;
         case pal::WM_SIZE:
             if (lParam != 0) Layout();
             return 0;

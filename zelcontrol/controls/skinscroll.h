@@ -99,11 +99,13 @@ public:
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void PostNcDestroy() override;
 
 private:
     pal::LRESULT TargetProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
                             const pal::CWnd::SubclassNext& next);
-    void Detach(bool destroy_frame);
+    void Detach();
+    void EndWithTarget();
     void Sync(CSkinScrollBar& bar, int which, bool enable);
     void Layout();
     static std::map<pal::HWND, CSkinScrollWnd*>& Frames();
@@ -121,4 +123,6 @@ private:
     pal::HWND m_hTarget = 0;
     pal::CRect m_rcFrame;  // the frame's place in the target's first parent
     bool m_bVertShown = false, m_bHorzShown = false, m_bLeft = false;
+    bool m_bEnding = false;             // the frame's window is being destroyed
+    bool m_bDeleteOnNcDestroy = false;  // the target has ended: the frame goes with its window
 };

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,8 +15,10 @@
 #include "../controls/controls.h"
 #include "../controls/skinbutton.h"
 #include "../trading/accounteditor.h"
+#include "../trading/accountsearch.h"
 #include "../trading/combo.h"
 #include "pal/controls/combobox.h"
+#include "pal/message.h"
 #include "paltest/guitest.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
@@ -152,6 +159,86 @@ TEST_F(AccountEditorTest, StaffLayoutAndChecks) {
     int flags = 0;
     EXPECT_TRUE(editor->IsValidData(flags));
     editor->GetUnknown()->Release();
+}
+
+// The account field's width in characters: a wider width and then the reset to the usual twelve
+// characters; the combo and the name label after it follow each.
+TEST_F(AccountEditorTest, TheAccountWidthFollowsItsCharactersAndItsReset) {
+    source.records = {SignOn(11, {}, 0)};
+    paltest::HostWindow host(420, 60);
+    CAccountEditor* editor = Make(host);
+    auto combo_width = [&] {
+        pal::RECT rc{};
+        editor->Combo()->GetWindowRect(&rc);
+        return static_cast<int>(rc.right - rc.left);
+    };
+    const int twelve = editor->Combo()->CharsToPixels(12) + 13;
+    const int twenty = editor->Combo()->CharsToPixels(20) + 13;
+    struct Step {
+        const char* what;
+        int chars;  // 0: ResetAccountWidth
+        int width;
+    };
+    const Step steps[] = {
+        {"twenty characters", 20, twenty}, {"reset", 0, twelve}, {"twenty again", 20, twenty}};
+    for (const Step& step : steps) {
+        if (step.chars != 0)
+            editor->SetAccountWidthByChar(step.chars);
+        else
+            editor->ResetAccountWidth();
+        EXPECT_EQ(combo_width(), step.width) << step.what;
+    }
+    editor->GetUnknown()->Release();
+}
+
+// The search export called without a window: the dialog belongs to the application's main
+// window, which takes no input while it runs; the given window otherwise.
+TEST(AccountSearchExport, TheDialogBelongsToTheGivenWindowOrTheMainWindow) {
+    paltest::GuiApp();
+    paltest::HostWindow main_window(300, 200), screen(300, 200);
+    pal::SetMainWindow(main_window.m_hWnd);
+    struct Case {
+        const char* what;
+        pal::HWND given;
+        pal::HWND owner;
+    };
+    const Case cases[] = {{"a given window", screen.m_hWnd, screen.m_hWnd},
+                          {"no window", 0, main_window.m_hWnd}};
+    for (const Case& c : cases) {
+        pal::HWND owner = 0;
+        bool main_took_input = true;
+        bool shown = false;
+        // The dialog is looked for while its loop runs; one that never shows is ended after a
+        // generous wait, so that the test fails instead of waiting for ever.
+        QTimer timer;
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const bool give_up = waited.elapsed() > 60000;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = dynamic_cast<zelcontrol::CAccountSearchDlg*>(w);
+                if (dlg == nullptr || !dlg->IsWindow()) continue;
+                if (!dlg->IsWindowVisible() && !give_up) continue;
+                timer.stop();
+                shown = dlg->IsWindowVisible() != 0;
+                owner = dlg->GetOwner() != nullptr ? dlg->GetOwner()->m_hWnd : 0;
+                main_took_input = main_window.IsWindowEnabled() != 0;
+                dlg->SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
+                return;
+            }
+        });
+        timer.start(20);
+        std::string account, english, thai, reference;
+        EXPECT_EQ(zelInvokeAccountSearchDlg(c.given, &account, &english, &thai, &reference), pal::IDCANCEL)
+            << c.what;
+        timer.stop();
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_EQ(owner, c.owner) << c.what;
+        if (c.given == 0) {
+            EXPECT_FALSE(main_took_input) << c.what;
+        }
+    }
+    pal::SetMainWindow(0);
 }
 
 TEST(ThaiName, ConvertsTheHostsUtf8ToTheThaiSingleByteSet) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -215,6 +218,66 @@ TEST_F(SkinScroll, ATargetWithoutBarsGetsNoSkinBarAndDeletingTheFrameGivesTheTar
     EXPECT_EQ(target.GetParent(), &parent);
     EXPECT_TRUE(target.IsWindow());
     EXPECT_EQ(CSkinScrollWnd::FromTarget(target.m_hWnd), nullptr);
+}
+
+// A scrolled window that ends itself when it is scrolled.
+class EndsOnScroll : public Scrolled {
+protected:
+    void OnVScroll(UINT, UINT, pal::CWnd*) override { DestroyWindow(); }
+};
+
+// A framed window ends in every order: from above it (the screen holding the frame closes, or
+// the frame's own window is destroyed), by itself, or by itself inside a scroll that the frame
+// relays to it. The target goes, and so do the frame's windows and the frame, which is never
+// freed while the windows under it are still being ended or while a handler of its runs.
+TEST_F(SkinScroll, EveryOrderOfEndingEndsTheTargetAndTheFrame) {
+    enum class From { kScreen, kFrame, kTarget, kTargetInRelayedScroll };
+    struct Case {
+        const char* what;
+        From from;
+    };
+    const Case cases[] = {{"the screen closes", From::kScreen},
+                          {"the frame's window is destroyed", From::kFrame},
+                          {"the target is destroyed", From::kTarget},
+                          {"the target ends itself in a relayed scroll", From::kTargetInRelayedScroll}};
+    for (const Case& c : cases) {
+        auto parent = std::make_unique<SkinScrollParent>();
+        EndsOnScroll target;
+        ASSERT_TRUE(target.Create(nullptr, "",
+                                  pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_VSCROLL | pal::WS_HSCROLL,
+                                  CRect(10, 10, 210, 170), parent.get(), 57));
+        SetInfo(target, pal::SB_VERT, 0, 99, 10, 20);
+        zelcontrol::ISkinScrollWnd* made = zelGetISkinScrollWnd(&target);
+        ASSERT_NE(made, nullptr);
+        auto* frame = static_cast<CSkinScrollWnd*>(made->GetWnd());
+        const QPointer<CSkinScrollWnd> frame_alive(frame);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return frame->VertBar().IsWindowVisible() != 0; }));
+        const pal::HWND target_hwnd = target.m_hWnd;
+        const pal::HWND frame_hwnd = frame->m_hWnd;
+        const pal::HWND bar_hwnd = frame->VertBar().m_hWnd;
+        switch (c.from) {
+            case From::kScreen:
+                parent->DestroyWindow();
+                break;
+            case From::kFrame:
+                frame->DestroyWindow();
+                break;
+            case From::kTarget:
+                target.DestroyWindow();
+                break;
+            case From::kTargetInRelayedScroll:
+                frame->SendMessage(pal::WM_VSCROLL, pal::SB_LINEDOWN, static_cast<pal::LPARAM>(bar_hwnd));
+                break;
+        }
+        EXPECT_FALSE(pal::IsWindow(target_hwnd)) << c.what;
+        EXPECT_TRUE(paltest::WaitUntil([&] { return frame_alive.isNull(); }))
+            << c.what << ": the frame is freed";
+        EXPECT_FALSE(pal::IsWindow(frame_hwnd)) << c.what;
+        EXPECT_FALSE(pal::IsWindow(bar_hwnd)) << c.what;
+        EXPECT_EQ(CSkinScrollWnd::FromTarget(target_hwnd), nullptr) << c.what;
+        target.DestroyWindow();
+        parent.reset();
+    }
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ int CAccountEditor::FieldWidth(int field) {
         RECT rc{0, 0, 0, 0};
         if (m_combo->IsWindow()) m_combo->GetClientRect(&rc);
         width = rc.right - rc.left;
-        if (width <= 0) width = m_combo->CharsToPixels(m_bCustomer ? 8 : 12) + 13;
+        if (width <= 0) width = AccountWidthOf(m_bCustomer ? 8 : 12);
     } else if (field == CAEF_ACCOUNTNAME) {
         width = m_label->IsWindow() ? 17 * tm.tmAveCharWidth : 0;
     }
@@ -336,14 +336,22 @@ void CAccountEditor::SetListOption(int option) {
     if (m_bCustomer) m_nListOption = option;
 }
 
+// The combo does not size itself from its column width here (see OnCreate): the account field's
+// known width follows the twelve characters, and the other fields keep theirs.
 void CAccountEditor::ResetAccountWidth() {
     m_combo->SetColumnChars(0, 12);
+    std::erase_if(m_widthCache, [](const auto& entry) { return entry.first == CAEF_ACCOUNT; });
+    m_widthCache.emplace_back(CAEF_ACCOUNT, AccountWidthOf(12));
     Layout(false);
+}
+
+int CAccountEditor::AccountWidthOf(int chars) const {
+    return m_combo->CharsToPixels(chars) + 13;
 }
 
 int CAccountEditor::SetAccountWidthByChar(int chars) {
     m_combo->SetColumnChars(0, chars);
-    const int width = m_combo->CharsToPixels(chars) + 13;
+    const int width = AccountWidthOf(chars);
     m_widthCache.clear();
     m_widthCache.emplace_back(CAEF_ACCOUNT, width);
     Layout(false);

@@ -145,6 +145,7 @@ protected:
 
 private:
     int FieldWidth(int field);
+    int AccountWidthOf(int chars) const;  // the account field as wide as its combo shows `chars`
     void Layout(bool reset_cache);
     void Redraw();
     void FillCustomerList();

@@ -18,6 +18,7 @@
 #include "pal/controls/listctrl.h"
 #include "pal/controls/menu.h"
 #include "pal/controls/notify.h"
+#include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/text.h"
 #include "wexmain32/wexmain32.h"
@@ -417,10 +418,12 @@ pal::LRESULT CAccountSearchDlg::WindowProc(pal::UINT message, pal::WPARAM wParam
 
 QB_EXPORT_C int zelInvokeAccountSearchDlg(pal::HWND parent, std::string* account, std::string* english,
                                           std::string* thai, std::string* reference) {
-    pal::CWnd* owner = parent != 0 ? pal::CWnd::FromHandle(parent) : nullptr;
+    // The given window, or the application's main window when there is none.
+    const pal::HWND ownerHandle = parent != 0 ? parent : pal::GetMainWindow();
+    pal::CWnd* owner = ownerHandle != 0 ? pal::CWnd::FromHandle(ownerHandle) : nullptr;
     zelcontrol::CAccountSearchDlg dlg(owner);
     const int result = static_cast<int>(dlg.DoModal());
-    if (result == pal::IDOK && (parent == 0 || pal::IsWindow(parent))) {
+    if (result == pal::IDOK && (ownerHandle == 0 || pal::IsWindow(ownerHandle))) {
         auto trim = [](std::string s) {
             const char* blanks = " \t\v\n\r";
             s.erase(0, std::min(s.size(), s.find_first_not_of(blanks)));

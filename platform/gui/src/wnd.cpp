@@ -631,9 +631,13 @@ void CWnd::SendDestroyMessages() {
     auto alive = alive_;
     RouteMessage(WM_DESTROY, 0, 0);
     if (!*alive) return;
-    for (CWnd* child : ChildWindows()) {
-        QPointer<CWnd> guard(child);
-        if (guard && !guard->destroying_) guard->SendDestroyMessages();
+    // Guards for every child before the first one is walked: a child's handler may free a
+    // sibling (or a window that owns the siblings), and a freed child must not be reached.
+    std::vector<QPointer<CWnd>> kids;
+    for (CWnd* child : ChildWindows())
+        kids.emplace_back(child);
+    for (auto& child : kids) {
+        if (child && !child->destroying_) child->SendDestroyMessages();
     }
 }
 

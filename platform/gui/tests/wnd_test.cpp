@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/error.h"
@@ -788,6 +793,59 @@ TEST_F(WndTest, AWindowDestroyedUnderItsOwnHandlerGoesWhenTheHandlerReturns) {
                                                  "c ncdestroy"}));
         EXPECT_FALSE(closer.IsWindow());
     }
+}
+
+// Two children that each free the other in their WM_DESTROY handler: whichever the walk reaches
+// first frees its sibling, whose memory is then overwritten as a reused allocation would be, so
+// that a walk still reaching the freed sibling fails at once.
+class SiblingFreer : public pal::CWnd {
+public:
+    SiblingFreer* sibling = nullptr;
+    unsigned char* sibling_storage = nullptr;
+    int* freed = nullptr;
+
+    pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_DESTROY && sibling != nullptr) {
+            SiblingFreer* gone = std::exchange(sibling, nullptr);
+            gone->sibling = nullptr;
+            unsigned char* storage = sibling_storage;
+            gone->~SiblingFreer();
+            std::memset(storage, 0xA5, sizeof(SiblingFreer));
+            ++*freed;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+alignas(SiblingFreer) unsigned char g_walked_first[sizeof(SiblingFreer)];
+alignas(SiblingFreer) unsigned char g_walked_second[sizeof(SiblingFreer)];
+
+void DestroyAParentWhoseChildFreesItsSibling() {
+    Host host;
+    Probe parent("p");
+    const pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE;
+    if (!parent.Create(nullptr, "", style, CRect(0, 0, 100, 100), &host, 1)) std::_Exit(3);
+    int freed = 0;
+    auto* first = new (g_walked_first) SiblingFreer();
+    auto* second = new (g_walked_second) SiblingFreer();
+    first->sibling = second;
+    first->sibling_storage = g_walked_second;
+    second->sibling = first;
+    second->sibling_storage = g_walked_first;
+    first->freed = second->freed = &freed;
+    if (!first->Create(nullptr, "", style, CRect(0, 0, 40, 40), &parent, 2)) std::_Exit(3);
+    if (!second->Create(nullptr, "", style, CRect(50, 50, 90, 90), &parent, 3)) std::_Exit(3);
+    parent.DestroyWindow();
+    const bool parent_gone = !parent.IsWindow();
+    std::fflush(stdout);
+    std::_Exit(freed == 1 && parent_gone ? 0 : 4);
+}
+
+// The walk that sends WM_DESTROY down a window's children goes on safely when one child's
+// handler frees another child that the walk has not reached yet.
+TEST_F(WndTest, AChildFreedByItsSiblingsDestroyHandlerIsNotReachedByTheWalk) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DestroyAParentWhoseChildFreesItsSibling(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -429,7 +429,7 @@ void CCalendarCtrl::OnPaint() {
         } else {
             text_in(std::to_string(d), rc, &normalFont, color, pal::DT_CENTER);
             if (hovered(rc))
-                DrawFrame(dc, RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1}, 1, m_crSelect);
+                zelcontrol::DrawFrameRect(dc, m_crSelect, RECT{rc.left + 1, rc.top + 1, rc.right, rc.bottom});
         }
         drawnRight = std::max(drawnRight, static_cast<int>(rc.right));
         drawnBottom = std::max(drawnBottom, static_cast<int>(rc.bottom));

@@ -252,8 +252,9 @@ void CCalendarCtrl2::OnMouseMove(UINT, CPoint point) {
 }
 
 void CCalendarCtrl2::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-    // A key turns a quarter, half or fiscal year into a month.
-    int p = period == 0 ? 1 : std::min(period, 12);
+    // A key moves from the current period, and the result is then kept within the months: a
+    // quarter, half or fiscal year (which SetDate keeps for the date field) becomes a month.
+    int p = period;
     int y = year;
     const bool ctrl = pal::GetKeyState(pal::VK_CONTROL) < 0;
     switch (static_cast<int>(key)) {
@@ -299,7 +300,7 @@ void CCalendarCtrl2::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         default:
             break;
     }
-    SetDate(y, p);
+    SetDate(y, std::clamp(p, 1, 12));
     pal::CWnd::OnKeyDown(key, repeat, flags);
 }
 

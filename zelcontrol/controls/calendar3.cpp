@@ -218,10 +218,8 @@ void CCalendarCtrl3::Layout() {
     cellWidth = W / 7;
     int ex = 0;
     {
-        pal::CClientDC dc(this);
-        pal::CFont* old = normalFont.GetSafeHandle() ? dc.SelectObject(&boldFont) : nullptr;
+        pal::CClientDC dc(this);  // in the window DC's own font, not the bold one the year is drawn in
         ex = dc.GetTextExtent(std::to_string(year)).cx;
-        if (old != nullptr) dc.SelectObject(old);
     }
     const int c = W / 2 - (ex + 40) / 2;
     monthBoxRect = {c, 7, c + 20, 29};

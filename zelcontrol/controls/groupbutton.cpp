@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "memdc.h"
@@ -432,22 +433,26 @@ void CGroupButton::ClearFocus() {
 
 // Forward, a cut item gives the more button the focus; a cut separator does not, since the row
 // shows the more button only in the place of a cut item.
+bool CGroupButton::TakeFocusAt(CGrpBtnItem& item) {
+    if (item.nWidth == 0 && m_bCut && item.nKind == 0) {
+        m_more.bFocus = pal::TRUE;
+        return true;
+    }
+    if (item.nKind == 0 && !item.bDisabled) {
+        item.bFocus = pal::TRUE;
+        return true;
+    }
+    return false;
+}
+
 bool CGroupButton::MoveItemFocus(int start, bool backward) {
     std::vector<CGrpBtnItem*> list;
     for (auto& item : m_items)
         list.push_back(item.get());
     const int n = static_cast<int>(list.size());
     if (!backward) {
-        for (int i = std::max(start, 0); i < n; ++i) {
-            if (list[i]->nWidth == 0 && m_bCut && list[i]->nKind == 0) {
-                m_more.bFocus = pal::TRUE;
-                return true;
-            }
-            if (list[i]->nKind == 0 && !list[i]->bDisabled) {
-                list[i]->bFocus = pal::TRUE;
-                return true;
-            }
-        }
+        for (int i = std::max(start, 0); i < n; ++i)
+            if (TakeFocusAt(*list[i])) return true;
         return false;
     }
     for (int i = std::min(start, n - 1); i >= 0; --i) {
@@ -459,15 +464,24 @@ bool CGroupButton::MoveItemFocus(int start, bool backward) {
     return false;
 }
 
+// Focus arriving walks from the first record, or with Shift from the last one backwards, by the
+// forward rule in both directions: a cut item on the way gives the more button the focus (unlike
+// Shift+Tab inside the row, which passes over the cut items to the shown ones).
+void CGroupButton::FocusOnArrival(bool backward) {
+    if (!backward) {
+        MoveItemFocus(0, false);
+        return;
+    }
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        if (TakeFocusAt(**it)) return;
+}
+
 void CGroupButton::OnSetFocusMessage() {
     if (!m_bControlFocused && !m_bFocusByMouse) {
         if (m_items.empty()) return;
         const bool shift = pal::GetKeyState(pal::VK_SHIFT) < 0;
         ClearFocus();
-        if (shift)
-            MoveItemFocus(static_cast<int>(m_items.size()) - 1, true);
-        else
-            MoveItemFocus(0, false);
+        FocusOnArrival(shift);
     }
     m_bFocusByMouse = pal::FALSE;
     m_bControlFocused = pal::TRUE;
@@ -542,16 +556,16 @@ void CGroupButton::ShowMoreWindow() {
         if (item->nWidth == 0) cut.push_back(item.get());
     m_bMoreOpen = true;
     const QPointer<CGroupButton> self(this);  // the button may go inside the window's loop
-    const int chosen = RunGroupButtonSelection(this, PimColorGetColor(m_crBack, 0.0f, 0.0f), m_nGap, cut,
-                                               &m_font, &m_pMoreWnd);
+    const std::optional<int> chosen = RunGroupButtonSelection(this, PimColorGetColor(m_crBack, 0.0f, 0.0f),
+                                                              m_nGap, cut, &m_font, &m_pMoreWnd);
     if (!self) return;
     m_bMoreOpen = false;
     m_more.bPressed = m_more.bCaptured = pal::FALSE;
-    if (chosen < 0 || !IsWindow()) return;
-    if (CGrpBtnItem* item = FindItem(chosen); item != nullptr && item->bCheckable)
+    if (!chosen || !IsWindow()) return;
+    if (CGrpBtnItem* item = FindItem(*chosen); item != nullptr && item->bCheckable)
         item->bChecked = !item->bChecked;
     Redraw();
-    SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), kClickedEvent), static_cast<LPARAM>(chosen));
+    SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), kClickedEvent), static_cast<LPARAM>(*chosen));
 }
 
 void CGroupButton::CloseMoreWindow() {

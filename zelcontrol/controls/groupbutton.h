@@ -116,6 +116,8 @@ private:
     int IconWidth() const;
     int RecordWidth(CGrpBtnItem& item);
     bool MoveItemFocus(int start, bool backward);
+    bool TakeFocusAt(CGrpBtnItem& item);
+    void FocusOnArrival(bool backward);
     void ClearFocus();
     void OnClicked();
     void ShowMoreWindow();

@@ -216,8 +216,8 @@ void CGrpBtnSelectWnd::OnPaint() {
 
 // Item states: bPressed is "selected" (drawn pressed), bCaptured "pressed" (the button went
 // down on the item and is held).
-int CGrpBtnSelectWnd::HitTrack(Hit mode, pal::CPoint point) {
-    int result = -1;
+std::optional<int> CGrpBtnSelectWnd::HitTrack(Hit mode, pal::CPoint point) {
+    std::optional<int> result;
     m_strTip.clear();
     int y = 4;
     for (const auto& item_ptr : m_items) {
@@ -284,10 +284,10 @@ void CGrpBtnSelectWnd::OnLButtonDown(UINT flags, pal::CPoint point) {
 }
 
 void CGrpBtnSelectWnd::OnLButtonUp(UINT flags, pal::CPoint point) {
-    const int r = HitTrack(Hit::kRelease, point);
+    const std::optional<int> r = HitTrack(Hit::kRelease, point);
     CTrackCtrl<pal::CWnd>::OnLButtonUp(flags, point);
-    if (r != -1) {
-        m_nChosenId = r;
+    if (r) {
+        m_nChosenId = *r;
         m_bChosen = 1;
         Close();
     }
@@ -333,14 +333,14 @@ BOOL CGrpBtnSelectWnd::PreTranslateMessage(pal::MSG* msg) {
     return CTrackCtrl<pal::CWnd>::PreTranslateMessage(msg);
 }
 
-int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
-                            const std::list<CGrpBtnItem*>& items, pal::CFont* font,
-                            QPointer<CGrpBtnSelectWnd>* open) {
-    if (button == nullptr || !button->IsWindow()) return -1;
+std::optional<int> RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
+                                           const std::list<CGrpBtnItem*>& items, pal::CFont* font,
+                                           QPointer<CGrpBtnSelectWnd>* open) {
+    if (button == nullptr || !button->IsWindow()) return std::nullopt;
     auto wnd = std::make_unique<CGrpBtnSelectWnd>();
     wnd->SetItems(back, gap, items);
     if (font != nullptr) wnd->SetFont(font);
-    if (!wnd->CreatePopup(button)) return -1;
+    if (!wnd->CreatePopup(button)) return std::nullopt;
     wnd->m_bRunning = 1;
     RECT rc;
     button->GetWindowRect(&rc);
@@ -348,7 +348,7 @@ int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
     wnd->SetActiveWindow();
     if (open != nullptr) *open = wnd.get();  // cleared by itself when the window object goes
     zelcontrol::RunPopupLoop(wnd.get(), &wnd->m_bRunning);
-    const int chosen = wnd->m_bChosen ? wnd->m_nChosenId : -1;
+    const std::optional<int> chosen = wnd->m_bChosen ? std::optional<int>(wnd->m_nChosenId) : std::nullopt;
     if (wnd->IsWindow()) wnd->DestroyWindow();
     return chosen;
 }

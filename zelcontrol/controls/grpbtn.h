@@ -8,6 +8,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pal/controls/tooltip.h"
@@ -76,7 +77,8 @@ public:
     void ShowAt(int x, int y, int row_height);
     static void DrawItemIcon(pal::CDC* dc, int icon_id, pal::BOOL has_text, pal::RECT rc, pal::RECT* text_rc,
                              pal::BOOL pressed, pal::BOOL disabled);
-    int HitTrack(Hit mode, pal::CPoint point);
+    // The id of the item a release chooses (any int); nothing for every other case.
+    std::optional<int> HitTrack(Hit mode, pal::CPoint point);
     // Hides the window and ends its loop without a choice.
     void Close();
 
@@ -122,9 +124,9 @@ private:
 
 // The group button's way of running the selection window: creates it under `button`, shows it
 // below the button's right end, runs the popup loop while it is open and returns the chosen id
-// (-1 without a choice). WM_QUIT leaves the loop and is posted again. `open`, when given, watches
-// the window while it is open: the window is owned by the screen, and a button that goes while
+// (nothing without a choice; any int is an id). WM_QUIT leaves the loop and is posted again. `open`, when
+// given, watches the window while it is open: the window is owned by the screen, and a button that goes while
 // the loop runs ends the loop through it (Close).
-QB_EXPORT int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
-                                      const std::list<CGrpBtnItem*>& items, pal::CFont* font,
-                                      QPointer<CGrpBtnSelectWnd>* open = nullptr);
+QB_EXPORT std::optional<int> RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
+                                                     const std::list<CGrpBtnItem*>& items, pal::CFont* font,
+                                                     QPointer<CGrpBtnSelectWnd>* open = nullptr);

@@ -278,12 +278,14 @@ std::string* CLinkLabelEx::GetUrl(std::string* url) {
 }
 
 void CLinkLabelEx::CreateLinkFont(pal::CFont* font, pal::BYTE underline) {
-    font->DeleteObject();
+    // The window's font is usually this very link font (the parent's font is copied into it), so
+    // its LOGFONT is read before the old handle goes.
     pal::LOGFONT lf;
     pal::CFont* current = IsWindow() ? GetFont() : nullptr;
-    if (current != nullptr && current != font) {
-        current->GetLogFont(&lf);
-    } else {
+    const bool fromWindow =
+        current != nullptr && current->GetSafeHandle() != nullptr && current->GetLogFont(&lf) != 0;
+    font->DeleteObject();
+    if (!fromWindow) {
         pal::CFont base;
         base.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, pal::DEFAULT_CHARSET, 0, 0, 2 /*PROOF_QUALITY*/, 1,
                         "Kib Text");

@@ -383,6 +383,8 @@ LRESULT CNumericEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == 0 || lParam == 0) break;
             RECT& rc = reinterpret_cast<pal::NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
             const int b = m_bBorder ? 1 : 0;
+            // A single-line edit's formatting rectangle is one line of its font high; pal's
+            // EM_GETRECT answers the whole client area, so that line is measured from the font.
             int text_height = 0;
             {
                 pal::CClientDC dc(this);

@@ -125,14 +125,18 @@ void NumericText::RebuildMask() {
         if (decimal_places_ > 0) s += "." + std::string(static_cast<std::size_t>(decimal_places_), '9');
         return s;
     };
-    const std::string upper = shape(maximum_);
+    const bool negative = minimum_.find('-') != std::string::npos;
+    // A negative minimum takes the mask's first position for its sign, and a positive text is
+    // matched without it: the maximum's shape gets that position in front, so that a minimum
+    // shorter than the maximum does not cost the maximum its first digit.
+    const std::string upper = (negative ? "9" : "") + shape(maximum_);
     const std::string lower = shape(minimum_);
     std::string mask = upper.size() > lower.size() ? upper : lower;
     for (char& c : mask)
         if (c != ',' && c != '.') c = '9';
     if (thousands_) mask = Group(mask);
     InstallMask(mask);
-    allow_negative_ = minimum_.find('-') != std::string::npos ? 1 : 0;
+    allow_negative_ = negative ? 1 : 0;
 }
 
 void NumericText::InstallMask(const std::string& mask) {
@@ -502,9 +506,10 @@ void NumericText::StepValueText(std::string& value, int decimals, char op, doubl
         return;
     }
     if (!std::isfinite(step)) step = 0.0;
-    std::string step_text(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, step)) + 1,
+    // Written with '.' whatever the process's numeric locale: the text is split at the point.
+    std::string step_text(static_cast<std::size_t>(pal::SnprintfC(nullptr, 0, "%.*f", decimals, step)) + 1,
                           '\0');
-    std::snprintf(step_text.data(), step_text.size(), "%.*f", decimals, step);
+    pal::SnprintfC(step_text.data(), step_text.size(), "%.*f", decimals, step);
     step_text.pop_back();
     const BigNumber a = ScaleForStep(value, decimals);
     const BigNumber b = ScaleForStep(step_text, decimals);

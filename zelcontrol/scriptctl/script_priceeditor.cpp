@@ -112,7 +112,7 @@ PropertyTable<buCPriceEditor> buCPriceEditor::PropertyRows() {
             kIncrement,
             [](buCPriceEditor& s, std::string* out) {
                 char buffer[64];
-                std::snprintf(buffer, sizeof(buffer), "%.*f", s.GetDecimalPlaces(), s.GetIncrement());
+                pal::SnprintfC(buffer, sizeof(buffer), "%.*f", s.GetDecimalPlaces(), s.GetIncrement());
                 *out = buffer;
                 return 1;
             },

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../controls/calendar.h"
+#include "../controls/rects.h"
 #include "pal/clock.h"
 #include "pal/com/bstr.h"
 #include "pal/keys.h"
@@ -280,6 +281,31 @@ TEST_F(Calendar, EmbeddedCalendarNotifiesItsParent) {
     EXPECT_EQ(window, static_cast<pal::CWnd*>(&cal));
 }
 
+// The hover mark of a day that is not selected: a one-pixel rectangle in the select colour from
+// (left + 1, top + 1) to (right - 1, bottom - 1) of the cell, just inside the grid.
+TEST_F(Calendar, AHoveredDayIsMarkedOnePixelInsideItsCell) {
+    CCalendarCtrl cal;
+    ASSERT_NO_FATAL_FAILURE(Open(cal, 2024, 9, 2));  // a Monday selected
+    const RECT rc = cal.dayRects[cal.CellOfDay(4)];  // Wednesday the 4th, open, not selected
+    const int midx = (rc.left + rc.right) / 2, midy = (rc.top + rc.bottom) / 2;
+    cal.SendMessage(pal::WM_MOUSEMOVE, 0, (midy << 16) | midx);
+    const QImage image = paltest::Grab(cal);
+    const pal::COLORREF select = zelGetColor2(3, 0);
+    struct Case {
+        const char* where;
+        int x, y;
+        bool marked;
+    };
+    for (const Case c :
+         {Case{"left", rc.left + 1, midy, true}, Case{"right", rc.right - 1, midy, true},
+          Case{"top", midx, rc.top + 1, true}, Case{"bottom", midx, rc.bottom - 1, true},
+          Case{"inside left", rc.left + 2, midy, false}, Case{"inside top", midx, rc.top + 2, false}}) {
+        EXPECT_EQ(paltest::PixelAt(image, c.x, c.y) == select, c.marked)
+            << c.where << "\n"
+            << zctest::Picture(image, {{select, 'S'}}, QRect(rc.left, midy - 1, rc.right - rc.left + 1, 3));
+    }
+}
+
 TEST_F(Calendar, HolidayTableOfAMonth) {
     closing = {20240229, 20240301};
     CDateHoliday table;
@@ -341,9 +367,14 @@ TEST_F(PeriodCalendar, SetDateKeepsTheModesPeriodsAndKeysTurnThemIntoMonths) {
         int period, key;
         const char* text;
     };
+    // Left and Right move from the current period before it is kept within the months: from the
+    // third quarter Left asks for 22 and gives December, Right passes 12 and gives January of the
+    // next year; from the fiscal year (0) Right gives January, Left December of the year before.
     for (const Case c :
          {Case{23, pal::VK_UP, "202512"}, Case{0, pal::VK_DOWN, "202301"}, Case{31, pal::VK_RIGHT, "202501"},
-          Case{1, pal::VK_LEFT, "202312"}, Case{5, pal::VK_HOME, "202401"}, Case{5, pal::VK_END, "202412"}}) {
+          Case{1, pal::VK_LEFT, "202312"}, Case{5, pal::VK_HOME, "202401"}, Case{5, pal::VK_END, "202412"},
+          Case{23, pal::VK_LEFT, "202412"}, Case{0, pal::VK_RIGHT, "202401"},
+          Case{23, pal::VK_RIGHT, "202501"}, Case{0, pal::VK_LEFT, "202312"}}) {
         cal.SetDate(2024, c.period);
         cal.SendMessage(pal::WM_KEYDOWN, static_cast<pal::WPARAM>(c.key), 1);
         EXPECT_EQ(cal.GetDateText(), c.text) << c.period << " key " << c.key;
@@ -478,6 +509,32 @@ TEST_F(MonthCalendar, RowsFollowTheMonthAndCellsStretch) {
     for (int c = 0; c < 7; ++c)
         EXPECT_EQ(cal.cells[c].rect.right - cal.cells[c].rect.left, 40);
     EXPECT_EQ(cal.rowHeight, (400 - 59) / 4);
+}
+
+// The header row is laid out round the year's width measured on the window's own device context
+// (its default font), whichever font the year is then drawn in.
+TEST_F(MonthCalendar, HeaderIsLaidOutRoundTheYearMeasuredOnTheWindowsDC) {
+    CCalendarCtrl3 cal;
+    ASSERT_TRUE(cal.Create(parent->m_hWnd, RECT{0, 0, 350, 300}, 6675));
+    for (const int year : {2024, 1999}) {
+        SCOPED_TRACE(testing::Message() << "year " << year);
+        cal.SetDate(year, 9, 2);
+        cal.MoveWindow(0, 0, year == 2024 ? 350 : 351, 300);  // laid out again
+        int ex = 0;
+        {
+            pal::CClientDC dc(&cal);
+            ex = dc.GetTextExtent(std::to_string(year)).cx;
+        }
+        const int c = cal.width / 2 - (ex + 40) / 2;
+        const int nav = cal.navButtonWidth;
+        EXPECT_TRUE(SameRect(cal.monthBoxRect, RECT{c, 7, c + 20, 29}));
+        EXPECT_TRUE(SameRect(cal.yearCaptionRect, RECT{c + 20, 7, c + ex + 40, 29}))
+            << cal.yearCaptionRect.left << ".." << cal.yearCaptionRect.right << " for a year " << ex
+            << " wide";
+        EXPECT_TRUE(SameRect(cal.prevMonthRect, RECT{c - nav, 7, c, 29}));
+        EXPECT_TRUE(SameRect(cal.nextMonthRect, RECT{c + ex + 55, 7, c + ex + 55 + nav, 29}));
+        EXPECT_TRUE(SameRect(cal.todayRect, RECT{0, 7, c - nav - 5, 29}));
+    }
 }
 
 TEST_F(MonthCalendar, ClosingDaysAndMemoMarks) {

@@ -25,6 +25,38 @@ public:
     }
 };
 
+// The label text is drawn with the platform's prefix rule: a row value "A&B" shows as "AB" with
+// the B underlined, where "AB" shows the same letters without the line.
+TEST(ComboLabel, AnAmpersandInTheValueUnderlinesTheNextLetter) {
+    paltest::GuiApp();
+    zctest::SetTheme(0);
+    ComboLabelHost host;
+    CComboLabel label;
+    ASSERT_TRUE(label.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                               RECT{10, 10, 330, 34}, &host, 44));
+    label.SetItemsText("001|A&B;002|AB;");
+    CEditEx& edit = label.InnerCombo().InnerEdit();
+    const pal::COLORREF fill = ColorsetGetColor(7, 0.13f, -0.05f, 0);
+    RECT whole{}, combo{};
+    label.GetWindowRect(&whole);
+    label.InnerCombo().GetWindowRect(&combo);
+    const int left = combo.right - whole.left + 3;  // inside the frame of the label's box
+    const QRect area(left, 1, (whole.right - whole.left) - left - 1, (whole.bottom - whole.top) - 2);
+    auto ink_of = [&](const char* code, const char* shown) {
+        edit.SetText(code);
+        edit.SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+        EXPECT_EQ(label.LabelText(), shown);
+        return paltest::InkBounds(paltest::Grab(label), fill, area);
+    };
+    const QRect prefixed = ink_of("001", "A&B");
+    const QRect plain = ink_of("002", "AB");
+    ASSERT_FALSE(prefixed.isEmpty());
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(prefixed.left(), plain.left());
+    EXPECT_NEAR(prefixed.right(), plain.right(), 2) << "the '&' is not drawn";
+    EXPECT_GT(prefixed.bottom(), plain.bottom()) << "the B is underlined";
+}
+
 TEST(ComboLabel, CurrentAndFullValuesWithTheBoldPart) {
     paltest::GuiApp();
     zctest::SetTheme(0);

@@ -224,6 +224,65 @@ TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
     EXPECT_EQ(OpenDropWindow(), nullptr);
 }
 
+// Ids are the caller's numbers: a cut item chosen in the drop window is reported with its id as a
+// click in the row reports it, whatever its sign, and a checkable one flips.
+TEST_F(GroupButtonControl, AnItemChosenInTheDropWindowIsReportedWithItsIdWhateverItsSign) {
+    for (const int id : {7, -5, -1}) {
+        SCOPED_TRACE(testing::Message() << "id " << id);
+        host = std::make_unique<GroupButtonHost>();
+        button = std::make_unique<CGroupButton>();
+        ASSERT_NO_FATAL_FAILURE(Make(TextWidth("Buy") + 2 + 20));
+        button->AddItem(0, "Buy");
+        button->AddItem(id, "Sell");
+        button->AddItem(9, "Hold");
+        button->SetItemCheckable(id, pal::TRUE);
+        ASSERT_TRUE(button->IsCut());
+        bool clicked = false;
+        QTimer poll;  // until the drop window shows
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            CGrpBtnSelectWnd* popup = OpenDropWindow();
+            if (popup == nullptr) return;
+            poll.stop();
+            const int y = 4 + 5;  // the first row: the first cut item
+            popup->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (y << 16) | 6);
+            popup->SendMessage(pal::WM_LBUTTONUP, 0, (y << 16) | 6);
+            // A click that chose nothing leaves the window open: close it unchosen.
+            if (popup->m_bRunning) popup->SendMessage(pal::WM_ACTIVATE, pal::WA_INACTIVE, 0);
+            clicked = true;
+        });
+        poll.start();
+        RECT rc{};
+        button->GetClientRect(&rc);
+        paltest::Click(*button, pal::POINT{rc.right - 5, 10});
+        ASSERT_TRUE(paltest::WaitUntil([&] { return clicked && OpenDropWindow() == nullptr; }));
+        ASSERT_FALSE(host->events.empty());
+        EXPECT_EQ(host->events.back().first, zelcontrol::MakeEventWParam(21, 111));
+        EXPECT_EQ(host->events.back().second, id);
+        EXPECT_EQ(button->GetItemChecked(id), 1);
+    }
+}
+
+// Focus arriving with Shift held walks from the last record backwards by the same rule as the
+// walk from the first: a cut item on the way gives the more button the focus.
+TEST_F(GroupButtonControl, ShiftTabIntoARowWhoseLastItemsAreCutFocusesTheMoreButton) {
+    ASSERT_NO_FATAL_FAILURE(Make(TextWidth("Buy") + 2 + 20));
+    button->SetItemsText("$Buy;$Sell;$Hold");
+    ASSERT_TRUE(button->IsCut());
+    pal::NoteKeyState(pal::VK_SHIFT, true);
+    button->SetFocus();
+    const bool arrived = paltest::WaitUntil([&] {
+        if (button->MoreButton().bFocus) return true;
+        for (const auto& item : button->Items())
+            if (item->bFocus) return true;
+        return false;
+    });
+    pal::NoteKeyState(pal::VK_SHIFT, false);
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(button->MoreButton().bFocus);
+    EXPECT_FALSE(button->Items().front()->bFocus);
+}
+
 // Tab from the last shown item gives the more button the focus; Enter then opens the drop window
 // wherever the pointer is.
 TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {

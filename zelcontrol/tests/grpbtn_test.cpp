@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <list>
+#include <optional>
 
 #include "../controls/grpbtn.h"
 #include "pal/message.h"
@@ -49,7 +50,7 @@ TEST_F(GroupButton, WindowListsVisibleItemsAndAClickChoosesAndCloses) {
     pal::CWnd button;
     ASSERT_TRUE(button.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
                                 RECT{100, 10, 180, 30}, &host, 9));
-    int chosen = -2;
+    std::optional<int> chosen;
     QTimer::singleShot(0, [&] {
         auto* popup = OpenPopup();
         ASSERT_NE(popup, nullptr);
@@ -88,7 +89,7 @@ TEST_F(GroupButton, DeactivationClosesWithoutAChoiceAndDisabledItemsCannotBeChos
         EXPECT_EQ(popup->m_bChosen, 0);
         popup->SendMessage(pal::WM_ACTIVATE, pal::WA_INACTIVE, 0);
     });
-    EXPECT_EQ(RunGroupButtonSelection(&button, 0xFFFFFF, 2, list, nullptr), -1);
+    EXPECT_EQ(RunGroupButtonSelection(&button, 0xFFFFFF, 2, list, nullptr), std::nullopt);
 }
 
 TEST_F(GroupButton, OpensAboveTheButtonNearTheDesktopsBottomAndSizesItsItems) {

@@ -177,6 +177,34 @@ TEST_F(Labels, LinkKeepsItsUnderlineChoiceOverTheParentsFont) {
     EXPECT_EQ(lf.lfWeight, 700);
 }
 
+// Switching the underline once the parent has given the link its font keeps that font's face,
+// height and weight: only the underline changes.
+TEST_F(Labels, UnderlineSwitchedAfterTheParentsFontKeepsThatFont) {
+    struct Case {
+        pal::BOOL first;
+        pal::BOOL then;
+    };
+    for (const Case& c :
+         {Case{pal::TRUE, pal::FALSE}, Case{pal::FALSE, pal::TRUE}, Case{pal::TRUE, pal::TRUE}}) {
+        SCOPED_TRACE(testing::Message() << "underline " << c.first << " then " << c.then);
+        NoticeParent parent;
+        CLinkLabelEx link;
+        link.SetUnderline(c.first);
+        ASSERT_TRUE(link.Create("Go", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 80, 20}, &parent, kId));
+        pal::CFont parent_font;
+        parent_font.CreateFont(20, 0, 0, 0, 700, 0, 0, 0, pal::DEFAULT_CHARSET, 0, 0, 0, 0, "Parent Face");
+        link.SetFont(&parent_font);
+        link.SetUnderline(c.then);
+        pal::LOGFONT lf{};
+        ASSERT_NE(link.GetFont(), nullptr);
+        link.GetFont()->GetLogFont(&lf);
+        EXPECT_EQ(lf.lfUnderline, c.then ? 1 : 0);
+        EXPECT_EQ(lf.lfHeight, 20);
+        EXPECT_EQ(lf.lfWeight, 700);
+        EXPECT_STREQ(lf.lfFaceName, "Parent Face");
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../controls/numedittext.h"
+#include "qbtest.h"
 
 using zelcontrol::NumericText;
 
@@ -191,6 +192,34 @@ TEST(NumericText, ProgrammaticSetsAndZeroShapes) {
     EXPECT_EQ(p.model.PlainText(), "101'16");
 }
 
+// A negative minimum takes a sign position in front of the longer limit's shape, so that a
+// minimum shorter than the maximum leaves every digit of the maximum enterable.
+TEST(NumericText, ANegativeMinimumLeavesTheMaximumEnterable) {
+    struct Case {
+        std::string minimum;
+        std::string mask;
+        std::string in;
+        bool ok;
+        std::string shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"-100", "99,999,999", "1234567", true, "1,234,567"},
+             {"-100", "99,999,999", "-5", true, "-5"},
+             {"-100", "99,999,999", "12345678", false, "before"},
+             {"-9999999", "99,999,999", "1234567", true, "1,234,567"},
+             {"-9999999", "99,999,999", "-1234567", true, "-1,234,567"},
+             {"-12345678", "999,999,999", "-12345678", true, "-12,345,678"},
+         }) {
+        SCOPED_TRACE("minimum " + c.minimum + " text " + c.in);
+        ModelField f;
+        f.model.SetMinimumText(c.minimum);  // the maximum stays "9999999"
+        EXPECT_EQ(f.model.Mask(), c.mask);
+        f.host.text = "before";
+        EXPECT_EQ(f.model.SetText(c.in), c.ok);
+        EXPECT_EQ(f.host.text, c.shown);
+    }
+}
+
 TEST(NumericText, PlainText) {
     ModelField f;
     EXPECT_EQ(f.model.PlainText("-1,234.50"), "1234.50");
@@ -244,30 +273,49 @@ TEST(NumericText, ClampToTheLimits) {
     EXPECT_EQ(n.host.text, "-0.10");
 }
 
-TEST(NumericText, StepValueTextIsExact) {
-    struct Case {
-        std::string value;
-        int decimals;
-        char op;
-        double step;
-        std::string result;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"1234.50", 2, '+', 0.25, "1234.75"},
-             {"0.05", 2, '-', 0.10, "-0.05"},
-             {"0.00", 2, '-', 0.01, "-0.01"},
-             {"9.99", 2, '+', 0.01, "10.00"},
-             {"0.10", 2, '+', 0.05, "0.15"},
-             {"-0.05", 2, '+', 0.10, "0.05"},
-             {"", 2, '+', 0.1, "0.10"},
-             {"5", 0, '+', 0.5, "5"},
-             {"0", 0, '-', 3, "-3"},
-             {"-0", 0, '+', 2.9, "2"},
-             {"99999999999999999999", 0, '+', 1, "100000000000000000000"},
-             {"12345678901234567890.12", 2, '+', 0.88, "12345678901234567891.00"},
-         }) {
+namespace {
+
+struct StepCase {
+    std::string value;
+    int decimals;
+    char op;
+    double step;
+    std::string result;
+};
+
+void ExpectSteps(const std::vector<StepCase>& cases) {
+    for (const StepCase& c : cases) {
         std::string v = c.value;
         NumericText::StepValueText(v, c.decimals, c.op, c.step);
-        EXPECT_EQ(v, c.result) << c.value << c.op << c.step;
+        EXPECT_EQ(v, c.result) << c.value << c.op << c.step << " d=" << c.decimals;
     }
+}
+
+const std::vector<StepCase> kSteps = {
+    {"1234.50", 2, '+', 0.25, "1234.75"},
+    {"0.05", 2, '-', 0.10, "-0.05"},
+    {"0.00", 2, '-', 0.01, "-0.01"},
+    {"9.99", 2, '+', 0.01, "10.00"},
+    {"0.10", 2, '+', 0.05, "0.15"},
+    {"-0.05", 2, '+', 0.10, "0.05"},
+    {"", 2, '+', 0.1, "0.10"},
+    {"5", 0, '+', 0.5, "5"},
+    {"0", 0, '-', 3, "-3"},
+    {"-0", 0, '+', 2.9, "2"},
+    {"99999999999999999999", 0, '+', 1, "100000000000000000000"},
+    {"12345678901234567890.12", 2, '+', 0.88, "12345678901234567891.00"},
+};
+
+}  // namespace
+
+TEST(NumericText, StepValueTextIsExact) {
+    ExpectSteps(kSteps);
+}
+
+// A session whose numeric locale writes ',' as its point (as a desktop of such a language sets
+// it) steps the same.
+TEST(NumericText, StepValueTextKeepsItsPointUnderACommaDecimalLocale) {
+    qbtest::CommaDecimalNumbers comma;
+    if (!comma.switched()) GTEST_SKIP() << "no comma-decimal locale here: " << comma.why();
+    ExpectSteps(kSteps);
 }

@@ -6,6 +6,7 @@
 
 #include "../scriptctl/script_priceeditor.h"
 #include "../scriptctl/script_volumeeditor.h"
+#include "qbtest.h"
 #include "scriptctl_fixture.h"
 
 namespace {
@@ -53,6 +54,27 @@ TEST(ScriptCtlPriceEditor, PropertyTextsAndTheirResults) {
     std::string shown;
     editor.GetDisplayText(shown);
     EXPECT_EQ(shown.substr(0, 5), "1,000");
+}
+
+// A session whose numeric locale writes ',' still reads Increment back with the '.' that its
+// writing takes.
+TEST(ScriptCtlPriceEditor, IncrementReadsWithItsPointUnderACommaDecimalLocale) {
+    paltest::GuiApp();
+    qbtest::CommaDecimalNumbers comma;
+    if (!comma.switched()) GTEST_SKIP() << "no comma-decimal locale here: " << comma.why();
+    Container host;
+    buCPriceEditor editor;
+    ASSERT_GT(static_cast<IVDPUIC&>(editor).Create(host.m_hWnd, 0, 0, 160, 24, 0), 0);
+    struct Case {
+        const char* places;
+        const char* written;
+        const char* read;
+    };
+    for (const Case& c : {Case{"2", "0.05", "0.05"}, Case{"3", "1.5", "1.500"}, Case{"0", "10", "10"}}) {
+        editor.PutPropertyText("DecimalPlaces", c.places);
+        editor.PutPropertyText("Increment", c.written);
+        EXPECT_EQ(Read(editor, "Increment"), c.read) << c.written << " with " << c.places << " places";
+    }
 }
 
 TEST(ScriptCtlPriceEditor, TabstopTakesTheControlParentStyleAlong) {

@@ -226,8 +226,7 @@ void CComboLabel::Paint() {
     RECT text{label.left + 3, label.top + 2, label.right - 3, label.bottom - 2};
     pal::HGDIOBJ old = dc.SelectObject(m_hFont);
     if (m_nStyle != zelcontrol::CCLS_FULLVALUE && m_nStyle != zelcontrol::CCLS_NBFULLVALUE) {
-        dc.DrawText(m_strLabel, &text,
-                    static_cast<UINT>(m_nAlign) | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
+        dc.DrawText(m_strLabel, &text, static_cast<UINT>(m_nAlign) | pal::DT_VCENTER | pal::DT_SINGLELINE);
     } else {
         int part = 0;
         std::size_t start = 0;
@@ -237,8 +236,7 @@ void CComboLabel::Paint() {
             const std::string piece = m_strLabel.substr(start, at - start);
             if (!piece.empty()) {
                 dc.SelectObject(part == 1 ? m_hBold : m_hFont);
-                dc.DrawText(piece, &text,
-                            pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
+                dc.DrawText(piece, &text, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
                 text.left += dc.GetTextExtent(piece).cx;
                 ++part;
             }

@@ -2,6 +2,7 @@
 // editing operations with their questions, the notices and what reaches the server copy.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "../controls/calendar.h"
@@ -283,7 +284,9 @@ TEST_F(MemoTest, QuestionsAndTheirSwitches) {
     EXPECT_EQ(
         questions,
         (std::vector<std::string>{"Modify memo:  Are you sure you want to Modify the memo (02/01/2024) ? "}));
-    // The date change still asks: its question warns that the new day's memo is deleted.
+    // The date change follows the same switch: switched on again (as the settings dialog does), it
+    // asks; "No" changes nothing, "Yes" with the box ticked switches it off.
+    m.SetConfirmFlags(1, 0);
     questions.clear();
     AnswerBoxes(pal::IDNO, false);
     EXPECT_EQ(m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240103", "20240102", &text, 0,
@@ -295,7 +298,6 @@ TEST_F(MemoTest, QuestionsAndTheirSwitches) {
     EXPECT_EQ(m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240103", "20240102", &text, 0,
                                       "A000001", ""),
               1);
-    EXPECT_EQ(m.SkipDateChangeConfirm(), 1);
     m.GetConfirmFlags(&skipDelete, &skipModify);
     EXPECT_EQ(skipModify, 1);
     // Moved: the old day is gone, the new day's memo replaced, both deleted on the server.
@@ -413,6 +415,113 @@ TEST_F(MemoTest, MonthCalendarMarksComeFromTheProcesssMemoManager) {
     EXPECT_EQ(zelcontrol::CalendarMemoCount("20240129"), 3);
     EXPECT_EQ(zelcontrol::CalendarMemoCount("20240131"), 0);
     zelcontrol::SetCalendarMemoSource(previous);
+}
+
+// A selection word (1) where a code-table id belongs: every modify operation refuses it, answers 0
+// and leaves the memos as they were, whatever the question's answer.
+TEST_F(MemoTest, ASelectionWordAsKindIsRefusedByEveryModifyOperation) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    m.SetMemoOfDate(1, "A000001", "20240102", "old day");
+    m.SetMemoOfDate(1, "A000001", "20240103", "new day");
+    const std::string before = File();
+    AnswerBoxes(pal::IDYES, false);
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+    };
+    std::string text = "changed";
+    const Case cases[] = {
+        {"modify, no question",
+         [&] { return m.ModifyMemoConfirm(1, "A000001", "20240102", &text, 0, "A000001", "", 1); }},
+        {"modify, asked",
+         [&] { return m.ModifyMemoConfirm(1, "A000001", "20240102", &text, 0, "A000001", "", 0); }},
+        {"change date, same day",
+         [&] {
+             return m.ChangeMemoDateConfirm(1, "A000001", "20240102", "20240102", &text, 0, "A000001", "");
+         }},
+        {"change date, other day",
+         [&] {
+             return m.ChangeMemoDateConfirm(1, "A000001", "20240103", "20240102", &text, 0, "A000001", "");
+         }},
+        {"add if new", [&] { return m.AddMemoIfNew(0, "A000007", "", "20240102", "added", 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(m.MemoCount(), 2);
+        EXPECT_EQ(File(), before);
+    }
+}
+
+// Clearing or moving one code's memo leaves every other memo in the day, month and code lists:
+// a day (or code, or month) group that holds one other memo is not the group of the memo removed.
+TEST_F(MemoTest, RemovingAMemoThatIsNotThereKeepsTheOtherMemosListed) {
+    struct Case {
+        const char* name;
+        std::function<void(CCexMemoMgr&)> act;
+    };
+    std::string moved = "moved";
+    const Case cases[] = {
+        {"move A000001 onto B's day",
+         [&](CCexMemoMgr& m) {
+             m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240203", "20240102", &moved, 0,
+                                     "A000001", "");
+         }},
+        {"empty text for A000003 on B's day",
+         [](CCexMemoMgr& m) { m.SetMemoOfDate(1, "A000003", "20240203", ""); }},
+        {"delete A000003's memo of B's day (none)",
+         [](CCexMemoMgr& m) {
+             m.SetCurrentDate("20240203");
+             m.DeleteMemo(1, "A000003");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("PimMemo3.mno"));
+        mgr.reset();
+        CCexMemoMgr& m = Make();
+        m.LoadMemoFile(1);
+        AnswerBoxes(pal::IDYES, false);
+        m.SetMemoOfDate(1, "A000001", "20240102", "A's memo");
+        m.SetMemoOfDate(1, "A000002", "20240203", "B's memo");  // alone on its day and in its month
+        m.SetMemoOfDate(1, "A000003", "20240102", "C's memo");  // C's only memo
+        c.act(m);
+        std::vector<MemoRecord> list;
+        m.GetMemosByDate("20240203", &list);
+        bool b = false;
+        for (const MemoRecord& r : list)
+            b = b || r.code == "A000002";
+        EXPECT_TRUE(b) << "B's memo missing from its day";
+        m.GetMemosByMonth("202402", &list);
+        b = false;
+        for (const MemoRecord& r : list)
+            b = b || r.code == "A000002";
+        EXPECT_TRUE(b) << "B's memo missing from its month";
+        m.GetMemosByCode("A000003", &list);
+        EXPECT_EQ(list.size(), 1u) << "C's memo missing from its code";
+    }
+}
+
+// The settings dialog's "Confirm when changing memo" governs the date-change question too: off, it
+// is not asked; on again, it is asked again even after its own box was ticked.
+TEST_F(MemoTest, TheChangeConfirmationSwitchGovernsTheDateChangeQuestion) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    m.SetMemoOfDate(1, "A000001", "20240102", "memo");
+    std::string text = "memo";
+    AnswerBoxes(pal::IDYES, true);
+    // Switched off by the settings dialog: not asked.
+    m.SetConfirmFlags(0, 1);
+    m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240103", "20240102", &text, 0, "A000001", "");
+    EXPECT_TRUE(questions.empty()) << "switched off in the settings, the date question is not asked";
+    // Ticked in the date question (if asked), then switched on again by the settings dialog.
+    m.SetConfirmFlags(0, 0);
+    m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240104", "20240103", &text, 0, "A000001", "");
+    m.SetConfirmFlags(0, 0);
+    questions.clear();
+    m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240105", "20240104", &text, 0, "A000001", "");
+    EXPECT_EQ(questions.size(), 1u) << "switched on in the settings, the date question is asked";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 #include "memolist.h"
 #include "pal/controls/menu.h"
 #include "paltest/guitest.h"
@@ -74,6 +76,55 @@ TEST(MemoList, StretchedColumnsFillTheWidthAndTheLastTakesTheRest) {
     EXPECT_EQ(m.list.GetColumnTitle(2), "Contents");
     EXPECT_EQ(m.list.GetColumnTitle(3), "");
     EXPECT_EQ(m.list.InsertItem(-1, "x", "y", 0, 0), -1);
+}
+
+// The memo manager's columns ("Select" 0, "Stock" 25, "date" 15, "Contents" 60) fill the width
+// one pixel beyond it; the horizontal bar stays away whatever comes after the fitting: rows
+// inserted, the rows refilled, a column widened, the list resized.
+TEST(MemoList, NoHorizontalBarWhileTheStretchedColumnsFillTheWidth) {
+    struct Case {
+        const char* name;
+        std::function<void(CCexMemoListCtrl&)> after;
+    };
+    auto insert = [](CCexMemoListCtrl& list, int rows) {
+        for (int r = 0; r < rows; ++r)
+            list.InsertItem(r, "name", "A000001", "20240102", 0, 0);
+    };
+    const Case cases[] = {
+        {"no rows", [](CCexMemoListCtrl&) {}},
+        {"three rows", [&](CCexMemoListCtrl& list) { insert(list, 3); }},
+        {"three rows, refilled",
+         [&](CCexMemoListCtrl& list) {
+             insert(list, 3);
+             list.DeleteAllItems();
+             insert(list, 3);
+         }},
+        {"a column widened",
+         [&](CCexMemoListCtrl& list) {
+             insert(list, 3);
+             list.SetColumnWidth(3, list.GetColumnWidth(3) + 80);
+         }},
+        {"the list resized",
+         [&](CCexMemoListCtrl& list) {
+             insert(list, 3);
+             list.SetWindowPos(nullptr, 0, 0, 300, 150, pal::SWP_NOZORDER | pal::SWP_NOMOVE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoList m;
+        int index = 0;
+        for (const auto& [title, weight] : {std::pair{"Select", 0}, std::pair{"Stock", 25},
+                                            std::pair{"date", 15}, std::pair{"Contents", 60}}) {
+            m.list.InsertColumn(index, title);
+            m.list.SetColumnStretch(index, weight);
+            m.list.SetColumnSortable(index);
+            ++index;
+        }
+        c.after(m.list);
+        EXPECT_EQ(m.list.noHorizontalScroll, 1);
+        EXPECT_EQ(m.list.GetStyle() & pal::WS_HSCROLL, 0u) << "horizontal scroll bar shown";
+    }
 }
 
 TEST(MemoList, HeaderClicksSortAsTextsAndSortByColumnAsNumbers) {

@@ -269,4 +269,28 @@ TEST_F(MemoManager, WidgetRecordsFollowTheMemoCommands) {
     EXPECT_EQ(mgr->Widgets()[0].code + "@" + mgr->Widgets()[0].date, "A000004@20240105");
 }
 
+// The application quits with the manager window open after a memo was deleted in it: the memo file
+// no longer holds the memo once the service has ended, with no further turn of the event loop (none
+// comes after the quit).
+TEST_F(MemoManager, QuitWithTheWindowOpenSavesADeletionMadeInIt) {
+    zelcontrol::trading::MemoServer none;
+    auto own = std::make_unique<CCexMemoMgr>(none);
+    own->LoadMemoFile(1);
+    own->SetMemoOfDate(1, "A000001", "20240102", "to be deleted");
+    own->SetMemoOfDate(1, "A000002", "20240102", "kept");
+    own->SetConfirmFlags(1, 0);
+    own->ShowMemoMgrWnd(-1, -1, 650, 450);
+    pal::CWnd* w = own->ManagerWindow();
+    ASSERT_NE(w, nullptr);
+    const pal::HWND hwnd = w->m_hWnd;
+    own->SetCurrentDate("20240102");
+    EXPECT_EQ(own->DeleteMemoConfirm(1, "A000001", "", hwnd), 1);
+    own->End();  // the application's quit
+    const std::string file = qbtest::ReadFile(Path("PimMemo3.mno"));
+    EXPECT_EQ(file.find("to be deleted"), std::string::npos);
+    EXPECT_NE(file.find("kept"), std::string::npos);
+    // The window goes before the service it points to.
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::FromHandle(hwnd) == nullptr; }, 20000));
+}
+
 }  // namespace

@@ -185,6 +185,25 @@ TEST(MemoSwitchRoad, TheCheckLeadsToTheDownloadOrTheUploadAndFailuresChangeNothi
     w->SendMessage(CCexMemoMgrWnd::kCloudNotice, static_cast<pal::WPARAM>(-1), 5);
     EXPECT_EQ(memos->ManagerWindow(), nullptr);
 
+    // A check still waiting for its answer when the user closes the window: the wait cursor goes
+    // with the window.
+    host->Command("hold jxiis.cld.memo.vnchk");
+    ASSERT_TRUE(host->WaitFor("HOLD subject=jxiis.cld.memo.vnchk", kLong)) << host->Out();
+    auto held = [&] { return host->Count({"HELD", "subject=jxiis.cld.memo.vnchk"}); };
+    const int heldBefore = held();
+    port->SetMemoState(1);
+    memos->ShowMemoMgrWnd(-1, -1, 650, 450);
+    w = dynamic_cast<CCexMemoMgrWnd*>(memos->ManagerWindow());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    click();
+    ASSERT_TRUE(wexe2e::PumpUntil([&] { return held() > heldBefore; }, kLong)) << host->Out();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    w->SendMessage(pal::WM_COMMAND, CCexMemoMgrWnd::kClose, 0);
+    ASSERT_TRUE(wexe2e::PumpUntil([&] { return memos->ManagerWindow() == nullptr; }, kLong));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    host->Command("release jxiis.cld.memo.vnchk");
+
     memos->End();
     zelcontrol::trading::SetTablesForTest(nullptr);
     zeldata::EndCodeTableMonitor();

@@ -400,4 +400,47 @@ TEST_F(MemoWidgets, ClosingTheManagerWindowWritesTheWidgetFileFirst) {
     EXPECT_NE(qbtest::ReadFile(Path("MemoWidget.ini")).find("MemoNum=1"), std::string::npos);
 }
 
+// The widget's record takes all three values it is given: the code, the transparency and the colour.
+TEST_F(MemoWidgets, WidgetInfoTakesTheCodeTheTransparencyAndTheColour) {
+    const pal::HWND hwnd = mgr->OpenMemoWidget(1, "A000001", 0, -1, -1, -1, -1);
+    ASSERT_NE(hwnd, 0u);
+    mgr->SetWidgetInfo("A000002", hwnd, 40, 3);
+    ASSERT_EQ(mgr->Widgets().size(), 1u);
+    EXPECT_EQ(mgr->Widgets()[0].alpha, 40);
+    EXPECT_EQ(mgr->Widgets()[0].colorindex, 3);
+    EXPECT_EQ(mgr->Widgets()[0].code, "A000002");
+}
+
+// The user closes the memo manager while a widget's own question is open (the question disables
+// only the widget): the widget whose handler waits on the question outlives that handler, which
+// then goes on with the answer, and goes once the handler has returned.
+TEST_F(MemoWidgets, ClosingTheManagerDuringAWidgetsQuestionKeepsThatWidgetUntilItsHandlerEnds) {
+    for (const pal::UINT reply : {pal::IDNO, pal::IDYES}) {
+        SCOPED_TRACE(reply == pal::IDYES ? "Yes" : "No");
+        mgr->GetDefaultWidgetInfo()->width = 260;
+        mgr->ShowMemoMgrWnd(-1, -1, 650, 450);
+        ASSERT_NE(mgr->ManagerWindow(), nullptr);
+        const pal::HWND hwnd = mgr->OpenMemoWidgetOfDate(1, "A000001", "20240102", 0, 10, 10, 300, 220);
+        ASSERT_NE(hwnd, 0u);
+        bool aliveDuringQuestion = false;
+        auto fixtures = pal::SetMessageBoxCheckHook(
+            [&](pal::HWND, std::string_view, std::string_view, pal::UINT, pal::MessageBoxCheck*) {
+                mgr->CloseMemoMgrWnd(1, 0);  // the manager's close button, clicked while the box is open
+                aliveDuringQuestion = pal::CWnd::FromHandle(hwnd) != nullptr;
+                return static_cast<int>(reply);
+            });
+        // "Save as default settings" from the widget's text menu asks first.
+        Widget(hwnd)->SendMessage(
+            zelcontrol::trading::WM_MEMOEDIT_NOTIFY,
+            pal::MAKEWPARAM(CCexMemoWidget::kText, zelcontrol::trading::kMemoEditSaveDefault), 0);
+        pal::SetMessageBoxCheckHook(std::move(fixtures));
+        EXPECT_TRUE(aliveDuringQuestion);
+        // Yes: the handler went on with the widget's size.
+        EXPECT_EQ(mgr->GetDefaultWidgetInfo()->width, reply == pal::IDYES ? 300 : 260);
+        EXPECT_EQ(mgr->ManagerWindow(), nullptr);
+        EXPECT_EQ(mgr->GetWidgetCount(), 0);
+        EXPECT_EQ(pal::CWnd::FromHandle(hwnd), nullptr);
+    }
+}
+
 }  // namespace

@@ -468,6 +468,11 @@ pal::LRESULT CCexMemoListCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam,
         case pal::WM_ERASEBKGND:
             if (!drawEnabled) return pal::TRUE;
             break;
+        case pal::WM_NCCALCSIZE:
+            // While the stretched columns fill the width, whatever sets the horizontal bar again
+            // (rows, widths, a new size) finds it gone here.
+            if (noHorizontalScroll == 1) ModifyStyle(pal::WS_HSCROLL, 0, 0);
+            break;
         case pal::WM_SETFONT: {
             const pal::LRESULT r = pal::CListCtrl::WindowProc(message, wParam, lParam);
             normalFont = zelGetCFont(4);

@@ -7,13 +7,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "datafile.h"
@@ -110,14 +110,31 @@ template <class Same>
 void IndexRemove(std::map<std::string, MemoGroup>& index, const std::string& key, Same same) {
     auto it = index.find(key);
     if (it == index.end()) return;
+    // Only the matching record goes: a group holding one other memo stays whole.
     auto& records = it->second.records;
-    if (records.size() == 1) {
-        index.erase(it);
-        return;
-    }
     records.erase(std::remove_if(records.begin(), records.end(), same), records.end());
     if (records.empty()) index.erase(it);
 }
+
+// A widget or manager window the service makes with new. The object goes with its window: the
+// platform destroys a window only once no handler of it (a question it asks, the close button it
+// handles) is still running, so the object outlives every handler of its own. `gone` tells the
+// service first; it is set once the window exists (a window that could not be made is deleted by
+// its maker).
+template <class Window>
+class ServiceOwned final : public Window {
+public:
+    using Window::Window;
+    std::function<void(pal::CWnd*)> gone;
+
+private:
+    void PostNcDestroy() override {
+        Window::PostNcDestroy();
+        if (!gone) return;
+        gone(this);
+        delete this;
+    }
+};
 
 std::string ShownDay(const std::string& day) {
     if (day.size() <= 7) return day;
@@ -158,11 +175,9 @@ CCexMemoMgr::CCexMemoMgr(MemoServer server) : m_server(std::move(server)), m_cur
     if (m_server.registerSource) m_server.registerSource(this);
 }
 
-// Frees the maps and any widget whose deletion still waits: the end (End) belongs to the
-// application's quit, not to static teardown.
+// Frees the maps: the end (End) belongs to the application's quit, not to static teardown.
 CCexMemoMgr::~CCexMemoMgr() {
     *m_alive = false;
-    FlushEnded();
 }
 
 void CCexMemoMgr::End() {
@@ -172,7 +187,6 @@ void CCexMemoMgr::End() {
     if (m_managerWnd != nullptr) WriteWidgetFile();
     CloseAllWidgets();
     CloseMemoMgrWnd(0, 0);
-    FlushEnded();
     if (m_server.registerSource) m_server.registerSource(nullptr);
 }
 
@@ -671,6 +685,8 @@ int CCexMemoMgr::ModifyMemo(std::uint64_t kind, const std::string& code, const s
 int CCexMemoMgr::ModifyMemoConfirm(std::uint64_t kind, const char* code, const char* day, std::string* text,
                                    pal::HWND hwnd, const char* widgetCode, const char* prefix,
                                    int noQuestion) {
+    // A refused kind fails before any question or change.
+    if (!KindAccepted(kind)) return 0;
     const std::string t = text != nullptr ? *text : std::string();
     if (m_skipModify == 1) return ModifyMemo(kind, Str(code), Str(day), hwnd, Str(widgetCode), t) > 0 ? 1 : 0;
     if (noQuestion != 1) {
@@ -693,6 +709,9 @@ int CCexMemoMgr::ModifyMemoConfirm(std::uint64_t kind, const char* code, const c
 int CCexMemoMgr::ChangeMemoDateConfirm(std::uint64_t kind, const char* code, const char* newDay,
                                        const char* oldDay, std::string* text, pal::HWND hwnd,
                                        const char* widgetCode, const char* prefix) {
+    // A refused kind fails before any question or change: the days' memos are removed only for a
+    // move that is then stored.
+    if (!KindAccepted(kind)) return 0;
     const std::string c = Str(code), nd = Str(newDay), od = Str(oldDay);
     const std::string t = text != nullptr ? *text : std::string();
     if (nd == od) {
@@ -700,12 +719,11 @@ int CCexMemoMgr::ChangeMemoDateConfirm(std::uint64_t kind, const char* code, con
                                       "Modify memo", "Don\xE2\x80\x99t show this again", hwnd, m_skipModify))
             return 0;
     } else {
-        // This question warns that the new day's memo is deleted: it has its own switch.
-        if (m_skipDateChange == 0 &&
+        if (m_skipModify == 0 &&
             !Ask(Str(prefix) +
                      EXLC("Do you want to change the date of the current memo and save it? (Note: If there "
                           "is an existing memo on that date, it will be deleted.)"),
-                 "Change the date", "Do not look again", hwnd, m_skipDateChange))
+                 "Change the date", "Do not look again", hwnd, m_skipModify))
             return 0;
         for (const std::string& d : {nd, od}) {
             const bool had = m_memos.count(c + d) != 0;
@@ -720,8 +738,9 @@ int CCexMemoMgr::ChangeMemoDateConfirm(std::uint64_t kind, const char* code, con
 
 int CCexMemoMgr::AddMemoIfNew(pal::HWND hwnd, const char* code, const char* prefix, const char* day,
                               const char* text, std::uint64_t kind) {
-    SetCurrentMemo(code, day);
     kind = KindOrStock(kind);
+    if (!KindAccepted(kind)) return 0;
+    SetCurrentMemo(code, day);
     if (GetMemo(kind, code, nullptr) == 1) return 0;
     std::string t = Str(text);
     return ModifyMemoConfirm(kind, code, day, &t, hwnd, code, prefix, 1) != 0 ? 1 : 0;
@@ -825,7 +844,7 @@ void CCexMemoMgr::PlaceNewWidget(int& x, int& y, int width, int height, pal::HWN
 }
 
 pal::HWND CCexMemoMgr::AddWidget(MemoWidgetInfo record, const std::string* day) {
-    auto* widget = new CCexMemoWidget(this);
+    auto* widget = new ServiceOwned<CCexMemoWidget>(this);
     record.widget = widget;
     m_widgets.push_back(record);
     const bool made =
@@ -841,7 +860,18 @@ pal::HWND CCexMemoMgr::AddWidget(MemoWidgetInfo record, const std::string* day) 
         delete widget;
         return 0;
     }
-    return widget->m_hWnd;
+    // A widget whose window goes by other hands than the registry's leaves the registry with it.
+    const pal::HWND hwnd = widget->m_hWnd;
+    widget->gone = [this, alive = m_alive, hwnd](pal::CWnd* gone) {
+        if (!*alive) return;
+        const auto it = std::find_if(m_widgets.begin(), m_widgets.end(),
+                                     [gone](const MemoWidgetInfo& r) { return r.widget == gone; });
+        if (it == m_widgets.end()) return;
+        m_widgets.erase(it);
+        apc_RegisterPopup(hwnd, 0, 0);
+        UnregisterWindow(hwnd);
+    };
+    return hwnd;
 }
 
 // A new widget's record: the default widget at the given place, or placed by the cascade when any
@@ -898,32 +928,14 @@ pal::HWND CCexMemoMgr::OpenMemoWidgetFromInfo(MemoWidgetInfo info, int forceNew)
     return AddWidget(info, nullptr);
 }
 
-void CCexMemoMgr::EndWidget(CCexMemoWidget* widget, bool deferDelete) {
+// The widget's window ends now, or, under a handler of the widget (its close button, a question
+// it asks), once that handler has returned; the object goes with the window.
+void CCexMemoMgr::EndWidget(CCexMemoWidget* widget) {
     if (widget == nullptr) return;
     const pal::HWND hwnd = widget->m_hWnd;
     apc_RegisterPopup(hwnd, 0, 0);
     UnregisterWindow(hwnd);
-    if (!deferDelete) {
-        if (widget->IsWindow()) widget->DestroyWindow();
-        delete widget;
-        return;
-    }
-    // Called from the widget's own handler: the window ends and the object goes once that
-    // handler has returned.
-    if (widget->IsWindow()) widget->ShowWindow(pal::SW_HIDE);
-    m_ending.push_back(widget);
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = m_alive] {
-        if (*alive) FlushEnded();
-    });
-}
-
-void CCexMemoMgr::FlushEnded() {
-    std::vector<CCexMemoWidget*> ending;
-    ending.swap(m_ending);
-    for (CCexMemoWidget* widget : ending) {
-        if (widget->IsWindow()) widget->DestroyWindow();
-        delete widget;
-    }
+    widget->DestroyWindow();
 }
 
 int CCexMemoMgr::RemoveWidget(CCexMemoWidget* widget) {
@@ -934,7 +946,7 @@ int CCexMemoMgr::RemoveWidget(CCexMemoWidget* widget) {
     if (it == m_widgets.end()) return GetWidgetCount();
     CCexMemoWidget* owned = it->widget;
     m_widgets.erase(it);
-    EndWidget(owned, true);
+    EndWidget(owned);
     return GetWidgetCount();
 }
 
@@ -942,7 +954,7 @@ void CCexMemoMgr::CloseAllWidgets() {
     std::vector<MemoWidgetInfo> widgets;
     widgets.swap(m_widgets);
     for (MemoWidgetInfo& r : widgets)
-        EndWidget(r.widget, false);
+        EndWidget(r.widget);
 }
 
 int CCexMemoMgr::SetWidgetRect(CCexMemoWidget* widget, int x, int y, int width, int height) {
@@ -974,9 +986,10 @@ int CCexMemoMgr::ChangeWidgetCode(const char* oldCode, const char* newCode, pal:
     return 0;
 }
 
-int CCexMemoMgr::SetWidgetInfo(const char*, pal::HWND widget, std::uint8_t alpha, int colorindex) {
+int CCexMemoMgr::SetWidgetInfo(const char* code, pal::HWND widget, std::uint8_t alpha, int colorindex) {
     for (MemoWidgetInfo& r : m_widgets)
         if (r.widget != nullptr && r.widget->m_hWnd == widget) {
+            r.code = Str(code);
             r.alpha = alpha;
             r.colorindex = colorindex;
             return 1;
@@ -1010,9 +1023,21 @@ void CCexMemoMgr::WriteWidgetFile() {
 
 int CCexMemoMgr::ShowMemoMgrWnd(int x, int y, int width, int height) {
     if (m_managerWnd != nullptr) return 0;
-    auto* window = new CCexMemoMgrWnd(this);
+    auto* window = new ServiceOwned<CCexMemoMgrWnd>(this);
     m_managerWnd = window;
-    window->CreateManagerWindow(x, y, width, height);
+    if (!window->CreateManagerWindow(x, y, width, height)) {
+        m_managerWnd = nullptr;
+        delete window;
+        return 0;
+    }
+    // A window that goes by other hands than CloseMemoMgrWnd's is forgotten with it.
+    const pal::HWND hwnd = window->m_hWnd;
+    window->gone = [this, alive = m_alive, hwnd](pal::CWnd* gone) {
+        if (!*alive || m_managerWnd != gone) return;
+        m_managerWnd = nullptr;
+        apc_RegisterPopup(hwnd, 0, 0);
+        UnregisterWindow(hwnd);
+    };
     return 0;
 }
 
@@ -1024,12 +1049,10 @@ int CCexMemoMgr::CloseMemoMgrWnd(int saveWidgetInfo, int) {
     m_managerWnd = nullptr;
     apc_RegisterPopup(window->m_hWnd, 0, 0);
     UnregisterWindow(window->m_hWnd);
-    if (window->IsWindow()) window->ShowWindow(pal::SW_HIDE);
-    // The window may be closing from its own handler (close button, Escape, notice 5).
-    QTimer::singleShot(0, QCoreApplication::instance(), [window] {
-        if (window->IsWindow()) window->DestroyWindow();
-        delete window;
-    });
+    // The window saves the memos as it ends: at once, so that the application's quit keeps a
+    // delete made in it, or, closing from a handler of its own (close button, Escape, notice 5),
+    // once that handler has returned.
+    window->DestroyWindow();
     return 0;
 }
 

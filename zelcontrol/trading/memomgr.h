@@ -124,8 +124,6 @@ public:
     void ApplyServerMemos(const std::vector<zeldata::MemoText>& put,
                           const std::vector<zeldata::MemoText>& removed, bool replaceAll) override;
 
-    // The date-change question's own switch (its check box sets it).
-    int SkipDateChangeConfirm() const { return m_skipDateChange; }
     int MemoCount() const { return static_cast<int>(m_memos.size()); }
     const std::string& CurrentCode() const { return m_currentCode; }
     const std::string& CurrentDate() const { return m_currentDate; }
@@ -157,8 +155,7 @@ private:
     void PlaceNewWidget(int& x, int& y, int width, int height, pal::HWND reference) const;
     MemoWidgetInfo NewWidgetRecord(int x, int y, int width, int height) const;
     pal::HWND AddWidget(MemoWidgetInfo record, const std::string* day);
-    void EndWidget(CCexMemoWidget* widget, bool deferDelete);
-    void FlushEnded();
+    void EndWidget(CCexMemoWidget* widget);
 
     MemoServer m_server;
     std::map<std::string, MemoRecord> m_memos;
@@ -170,14 +167,12 @@ private:
     std::vector<pal::HWND> m_windows;
     int m_skipDelete = 0;
     int m_skipModify = 0;
-    int m_skipDateChange = 0;
     int m_storedA = 0;
     int m_storedB = 0;
     std::string m_defaultKey;
     MemoWidgetInfo m_defaultWidget;
     std::vector<MemoWidgetInfo> m_widgets;
     pal::CWnd* m_managerWnd = nullptr;
-    std::vector<CCexMemoWidget*> m_ending;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     static constexpr std::size_t kMaxWidgets = 30;
     bool m_ended = false;

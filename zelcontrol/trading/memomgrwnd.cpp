@@ -341,6 +341,9 @@ pal::BOOL CCexMemoMgrWnd::PreTranslateMessage(pal::MSG* msg) {
 }
 
 void CCexMemoMgrWnd::OnDestroy() {
+    // A cloud check still waiting for its reply: its reply no longer reaches a window, so its wait
+    // ends here.
+    EndWait();
     Service().SetUndatedFlag(0);
     Service().SaveMemoFile(1);
     for (pal::CWnd* child : std::initializer_list<pal::CWnd*>{&memoList, &stockList})

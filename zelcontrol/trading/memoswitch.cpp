@@ -83,7 +83,11 @@ int CCexMemoMgrWnd::RequestCloudMemoCheck() {
     return 1;
 }
 
-// A check that cannot be sent or comes back as an error leaves the cloud off.
+// A check that cannot be sent or comes back as an error leaves the cloud off: switched on without
+// its check, the cloud would send every later edit to a server copy that was never compared with
+// this PC's memos (neither the download nor the upload board was offered), while the pressed
+// button told the user it works. The button therefore comes back up, and the message says why:
+// without it the click would seem to have done nothing.
 void CCexMemoMgrWnd::CloudFailed() {
     if (portMgr != nullptr) portMgr->SetMemoState(1);
     PressCloud(false);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "pal/controls/rtf.h"
@@ -211,11 +212,14 @@ public:
         return std::max(0, index - 1);
     }
 
-    // Typing stops at the text limit (0: none set).
+    // Typing and pasting stop at the text limit (0: none set).
     long limit = 0;
-    bool RoomToType() const {
-        return limit <= 0 || Length() - (cursor.selectionEnd() - cursor.selectionStart()) < limit;
+    // The characters that may still go in, the selection being replaced.
+    long Room() const {
+        if (limit <= 0) return std::numeric_limits<long>::max();
+        return std::max(0L, limit - (Length() - (cursor.selectionEnd() - cursor.selectionStart())));
     }
+    bool RoomToType() const { return Room() > 0; }
 };
 
 CRichEditCtrl::CRichEditCtrl() : model_(std::make_unique<RichEditModel>()) {}
@@ -544,11 +548,22 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_PASTE:
             if (!read_only) {
                 if (QClipboard* cb = QGuiApplication::clipboard()) {
-                    // Each paste is one step of the undo history.
-                    m.cursor.beginEditBlock();
-                    m.cursor.insertText(Normalised(cb->text()));
-                    m.cursor.endEditBlock();
-                    changed();
+                    // A paste stops at the text limit as typing does: what fits goes in.
+                    QString text = Normalised(cb->text());
+                    const long room = m.Room();
+                    if (text.size() > room) {
+                        long keep = room;
+                        if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+                        text.truncate(keep);
+                        Notify(EN_MAXTEXT);
+                    }
+                    if (!text.isEmpty()) {
+                        // Each paste is one step of the undo history.
+                        m.cursor.beginEditBlock();
+                        m.cursor.insertText(text);
+                        m.cursor.endEditBlock();
+                        changed();
+                    }
                 }
             }
             return 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <string>
 
 #include "pal/controls/richedit.h"
@@ -235,6 +238,51 @@ TEST_F(RichEdit, TypingStopsAtTheTextLimitAndALongLineWrapsIntoMoreLines) {
         edit.SendMessage(pal::WM_CHAR, 'w', 0);
     EXPECT_EQ(TextEx(edit, 512).size(), 64u);
     EXPECT_GT(edit.SendMessage(pal::EM_GETLINECOUNT, 0, 0), 1);  // wrapped at the window's width
+}
+
+// A paste stops at the text limit as typing does: what fits goes in (a selection makes room for
+// what replaces it), and the parent hears EN_MAXTEXT when something was left out.
+TEST_F(RichEdit, APasteStopsAtTheTextLimit) {
+    class Host : public paltest::HostWindow {
+    public:
+        Host() : paltest::HostWindow(300, 200) {}
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == pal::WM_COMMAND && pal::HIWORD(static_cast<pal::DWORD>(wParam)) == pal::EN_MAXTEXT)
+                ++full;
+            return pal::CWnd::WindowProc(message, wParam, lParam);
+        }
+        int full = 0;
+    };
+    struct Case {
+        const char* name;
+        const char* before;
+        long selStart, selEnd;
+        QString clipboard;
+        std::string after;
+        int full;
+    };
+    const Case cases[] = {
+        {"fits", "abc", 3, 3, "de", "abcde", 0},
+        {"cut at the limit", "abc", 3, 3, "defgh", "abcde", 1},
+        {"no room", "abcde", 5, 5, "f", "abcde", 1},
+        {"over a selection", "abcde", 1, 3, "WXYZ", "aWXde", 1},
+        {"lines count as one character each", "ab", 2, 2, "c\r\nd\r\ne", "abc\rd", 1},
+        {"a character in two halves stays whole", "abcd", 4, 4, QString::fromUtf8("\xF0\x9F\x98\x80"), "abcd",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        pal::CRichEditCtrl edit;
+        ASSERT_TRUE(edit.Create(pal::WS_VISIBLE | pal::ES_MULTILINE, CRect(0, 0, 300, 200), &host, 5));
+        edit.SendMessage(pal::EM_EXLIMITTEXT, 0, 5);
+        edit.SetWindowText(c.before);
+        edit.SetSel(c.selStart, c.selEnd);
+        QGuiApplication::clipboard()->setText(c.clipboard);
+        edit.SendMessage(pal::WM_PASTE);
+        EXPECT_EQ(TextEx(edit), c.after);
+        EXPECT_EQ(host.full, c.full);
+    }
 }
 
 }  // namespace

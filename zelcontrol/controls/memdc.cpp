@@ -8,9 +8,11 @@ namespace zelcontrol {
 
 // The platform's device contexts draw in MM_TEXT only, so logical units are pixels: the clip box is
 // the bitmap's size as it is, and the window origin alone puts the clip box's corner on the
-// bitmap's first pixel (the mapping mode and extents have nothing further to copy). They are never
-// printer contexts either (printing draws through the print layer, not a CDC): the printing branch
-// stays for the form's sake and buffers nothing.
+// bitmap's first pixel (the mapping mode and extents have nothing further to copy). The platform's
+// CDC answers IsPrinting FALSE whatever it draws on (only pal::CPrinterDC answers for its job, and
+// not through a CDC pointer), so a printer context passed here would be buffered like a screen; no
+// caller does that: every caller wraps the paint DC of a window. The printing branch stays for the
+// form's sake.
 CMemDC::CMemDC(pal::CDC* target) : m_pDC(target) {
     m_bMemDC = !target->IsPrinting();
     target->GetClipBox(&m_rect);

@@ -3,6 +3,7 @@
 #include "numericeditor.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "bars.h"
 #include "colors.h"
@@ -40,10 +41,27 @@ bool TwoSpins(int style) {
     return style == 3 || style == 4;
 }
 
+// The popup button tells the editor of the focus coming to it and leaving it: the focus may leave
+// the editor from the button as well as from the field.
+class PopupButton final : public CButtonEx {
+public:
+    explicit PopupButton(std::function<void(bool came, pal::HWND other)> focus) : m_focus(std::move(focus)) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        const LRESULT r = CButtonEx::WindowProc(message, wParam, lParam);
+        if (message == pal::WM_SETFOCUS || message == pal::WM_KILLFOCUS)
+            m_focus(message == pal::WM_SETFOCUS, static_cast<pal::HWND>(wParam));
+        return r;
+    }
+
+private:
+    std::function<void(bool, pal::HWND)> m_focus;
+};
+
 }  // namespace
 
 NumericEditorFrame::NumericEditorFrame()
-    : m_button(std::make_unique<CButtonEx>()),
+    : m_button(std::make_unique<PopupButton>(
+          [this](bool came, pal::HWND other) { FocusEvent(came, static_cast<LPARAM>(other)); })),
       m_spin(std::make_unique<CSpinButtonEx>()),
       m_hFont(zelGetFont(4)),
       m_crBack(Role(1)),
@@ -244,21 +262,27 @@ void NumericEditorFrame::StepWithEvents(bool up, LPARAM lParam) {
 
 // ---- messages ------------------------------------------------------------------------------
 
+// The focus came to the field or the button (came), or left one of them for other: the parent
+// hears 120 when it comes into the editor and 121 once when it leaves the editor as a whole.
+void NumericEditorFrame::FocusEvent(bool came, LPARAM other) {
+    if (came) {
+        if (m_bFocusInside) return;
+        m_bFocusInside = true;
+        Event(120, other);
+        return;
+    }
+    pal::CWnd* next = pal::CWnd::FromHandle(static_cast<pal::HWND>(other));
+    if (!m_bFocusInside || (next != nullptr && (next == this || IsChild(next))) || PopupOpen()) return;
+    m_bFocusInside = false;
+    Event(121, other);
+}
+
 LRESULT NumericEditorFrame::OnFieldEvent(int code, LPARAM lParam) {
     switch (code) {
         case 120:
-            if (!m_bFocusInside) {
-                m_bFocusInside = true;
-                Event(120, lParam);
-            }
+        case 121:
+            FocusEvent(code == 120, lParam);
             return 0;
-        case 121: {
-            pal::CWnd* next = pal::CWnd::FromHandle(static_cast<pal::HWND>(lParam));
-            if ((next != nullptr && (next == this || IsChild(next))) || PopupOpen()) return 0;
-            m_bFocusInside = false;
-            Event(121, lParam);
-            return 0;
-        }
         case 100:
         case 101: {
             const std::string text = FieldGetPlainTextString();

@@ -96,6 +96,7 @@ private:
     bool CreateSpin();
     bool CreateSecondSpin();
     pal::LRESULT OnFieldEvent(int code, pal::LPARAM lParam);
+    void FocusEvent(bool came, pal::LPARAM other);
 
     bool m_bFocusInside = false;
     int m_nTheme = 2;

@@ -199,4 +199,31 @@ TEST_F(PinRoadTest, FocusOffersTheResetAndResultOneClearsTheFlag) {
     pin->GetUnknown()->Release();
 }
 
+// The PIN kept after a check is the PIN the host verified, even when the field changed while the
+// check was on its way.
+TEST_F(PinRoadTest, TheKeptPinIsThePinTheHostChecked) {
+    struct Case {
+        const char* checked;
+        const char* typed_meanwhile;
+    };
+    for (const Case& c : std::vector<Case>{{"123456", "999999"}, {"123456", ""}}) {
+        SCOPED_TRACE(c.typed_meanwhile);
+        mcfg_SetAccountPINSave(0, "");
+        PinScreen screen;
+        CPinPassword* pin = Make(screen, 14);
+        pin->SetText(c.checked);
+        pin->CheckBox()->SendMessage(pal::BM_CLICK, 0, 0);
+        ASSERT_GE(pin->PendingCheck(), 10);
+        pin->SetText(c.typed_meanwhile);  // the user edits the field before the answer
+        ASSERT_TRUE(Pump([&] { return pin->PendingCheck() == 0; })) << host->Out();
+        EXPECT_TRUE(mcfg_IsAccountPINSave());
+        const char* kept = mcfg_GetAccountPIN();
+        EXPECT_EQ(std::string(kept != nullptr ? kept : ""), c.checked);
+        std::string shown;
+        pin->GetText(shown);
+        EXPECT_EQ(shown, c.checked);
+        pin->GetUnknown()->Release();
+    }
+}
+
 }  // namespace

@@ -411,4 +411,31 @@ TEST_F(PortTreeRoad, ThemeAndStrategyCodesArriveAsBindResult) {
     EXPECT_EQ(owner_->notices.size(), 1u);
 }
 
+// A strategy's codes asked while a theme's codes are on their way are not sent (the caller waits
+// for the notice of the running request); once that request has been answered the tree answers
+// selections again: the refused request leaves it building nothing.
+TEST_F(PortTreeRoad, AStrategyAskedWhileAThemesCodesRunLeavesTheTreeAnsweringSelections) {
+    tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
+    ASSERT_TRUE(BuiltBoth()) << host_->Out();
+    ASSERT_TRUE(Idle());
+    owner_->Drain();
+    owner_->notices.clear();
+    zelcontrol::PortTextList codes, names, values;
+    int pending = 0;
+    tree_->GetGroupCodes("BIND_TYPE=2;THEME_CODE=T01", &codes, &names, &values, &pending);
+    ASSERT_EQ(pending, 1);
+    pending = 0;
+    tree_->GetGroupCodes("S1", &codes, &names, &values, &pending);
+    EXPECT_EQ(pending, 1);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return !owner_->notices.empty(); }, kLong)) << host_->Out();
+    ASSERT_TRUE(Idle());
+    owner_->Drain();
+    EXPECT_EQ(owner_->notices, (std::vector<std::pair<pal::WPARAM, pal::LPARAM>>{{1, 0}}));
+    EXPECT_FALSE(static_cast<CPortTree*>(tree_)->IsBuilding());
+    owner_->notices.clear();
+    ASSERT_TRUE(tree_->SelectGroupByKey("S9"));
+    owner_->Drain();
+    EXPECT_EQ(owner_->notices, (std::vector<std::pair<pal::WPARAM, pal::LPARAM>>{{0, 0}}));
+}
+
 }  // namespace

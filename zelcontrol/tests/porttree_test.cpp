@@ -1,6 +1,7 @@
 // The portfolio tree over zeldata's fabricated code tables and the code history (each test runs
 // again in an installation root): branches by mask, group codes by kind, watch lists and their
-// numbering, notices of selections and double clicks, sorting and the swallowed keys.
+// numbering, notices of selections and double clicks (with the key the owner reads when the notice
+// arrives), sorting and the swallowed keys.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,15 @@ class Owner : public paltest::HostWindow {
 public:
     Owner() : HostWindow(300, 500) {}
     std::vector<std::pair<pal::WPARAM, pal::LPARAM>> notices;
+    // The selected key and text read when each notice arrives, as the owners read them.
+    std::vector<std::pair<std::string, std::string>> read;
+    zelcontrol::IPortTree* tree = nullptr;
     int markers = 0;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
-        if (message == WM_PORTTREE_NOTIFY) notices.emplace_back(wParam, lParam);
+        if (message == WM_PORTTREE_NOTIFY) {
+            notices.emplace_back(wParam, lParam);
+            if (tree != nullptr) read.emplace_back(tree->GetSelectedKey(), tree->GetSelectedText());
+        }
         if (message == pal::WM_USER + 77) ++markers;
         return HostWindow::WindowProc(message, wParam, lParam);
     }
@@ -43,7 +50,10 @@ struct Tree {
     Owner owner;
     zelcontrol::IPortTree* tree = zelGetIPortTree();
     pal::CTreeCtrl* t = tree->GetWnd();
-    Tree() { EXPECT_TRUE(t->Create(0x50800002, pal::RECT{0, 0, 300, 500}, &owner, 1028)); }
+    Tree() {
+        owner.tree = tree;
+        EXPECT_TRUE(t->Create(0x50800002, pal::RECT{0, 0, 300, 500}, &owner, 1028));
+    }
     ~Tree() {
         t->DestroyWindow();
         delete tree;
@@ -195,4 +205,59 @@ TEST(PortTree, SelectionNoticesSortingAndKeys) {
     EXPECT_EQ(t.Roots(), (std::vector<std::string>{"Stock Type", "Index Symbol"}));
     EXPECT_EQ(t.Children(t.t->GetRootItem()).front(), "Unit Trust");
     EXPECT_EQ(t.tree->ToggleSortOrder(), 1);
+}
+
+// A mouse click on a leaf: the owner reads the leaf's key and text when the notice arrives (the
+// click's own clearing comes before the selection).
+TEST(PortTree, AMouseClickOnALeafLeavesItsKeyForTheNotice) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    zctest::App();
+    Tree t;
+    t.tree->SetGroupMask(PORTTREE_STOCK);
+    ASSERT_TRUE(paltest::ShowAndExpose(t.owner));
+    t.t->Expand(t.t->GetRootItem(), pal::TVE_EXPAND);  // the leaves in view, nothing selected yet
+    struct Case {
+        const char* key;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"Common Stock", "Common Stock"}, Case{"stock_all", "All"}, Case{"ETFs", "ETFs"}}) {
+        SCOPED_TRACE(c.key);
+        t.owner.notices.clear();
+        t.owner.read.clear();
+        pal::HTREEITEM item = t.tree->FindItemByKey(c.key, nullptr);
+        ASSERT_NE(item, nullptr);
+        pal::RECT rc{};
+        ASSERT_TRUE(t.t->GetItemRect(item, &rc, pal::TRUE));
+        paltest::Click(*t.t, pal::POINT{rc.left + 3, rc.top + 3});
+        t.owner.Drain();
+        ASSERT_EQ(t.owner.notices, (std::vector<std::pair<pal::WPARAM, pal::LPARAM>>{{0, 0}}));
+        EXPECT_EQ(t.owner.read, (std::vector<std::pair<std::string, std::string>>{{c.key, c.text}}));
+    }
+}
+
+// A watch refresh removes the last selected list: a later double click (with no selection made
+// since) names no list at all, not another one that took the removed item's place.
+TEST(PortTree, ADoubleClickAfterAWatchRefreshNamesNoRemovedItem) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    zctest::App();
+    zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+    port->SetGroupName(701, "Mine");
+    port->AddItemToGroup(701, "A000001", zdtest::StockName(1).c_str());
+    Tree t;
+    t.tree->SetGroupMask(PORTTREE_WATCH);
+    ASSERT_TRUE(paltest::ShowAndExpose(t.owner));
+    ASSERT_EQ(t.tree->SelectGroupByKey("701"), 1);  // the last selected item: "Mine"
+    t.owner.Drain();
+    // "Mine" empties and another list fills: the refresh removes "Mine" and adds "Other".
+    port->DeleteAllItems(701);
+    port->SetGroupName(703, "Other");
+    port->AddItemToGroup(703, "A000003", zdtest::StockName(3).c_str());
+    t.tree->RefreshWatchLists();
+    ASSERT_EQ(t.tree->FindItemByKey("701", nullptr), nullptr);
+    ASSERT_NE(t.tree->FindItemByKey("703", nullptr), nullptr);
+    t.owner.notices.clear();
+    paltest::DoubleClick(*t.t, pal::POINT{150, 450});  // below the items
+    t.owner.Drain();
+    EXPECT_TRUE(t.owner.notices.empty());
 }

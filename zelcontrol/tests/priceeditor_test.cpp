@@ -255,6 +255,51 @@ TEST(PriceEditor, FocusMovesBetweenFieldAndPopupButtonQuietly) {
     EXPECT_EQ(e.screen.Codes().back(), 121);
 }
 
+// The focus leaving the editor as a whole is reported once (121), from the field or from the
+// popup button, and the next focus coming in (to either) is reported again (120).
+TEST(PriceEditor, FocusInAndOutIsReportedFromTheFieldAndFromThePopupButton) {
+    enum Step { ToField, ToButton, TabToButton, ToOther };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> codes;
+    };
+    const std::vector<Case> cases = {
+        {"out from the button", {ToField, TabToButton, ToOther, ToField}, {120, 121, 120}},
+        {"in and out by the button", {ToButton, ToOther, ToButton}, {120, 121, 120}},
+        {"between the parts", {ToField, TabToButton, ToField, ToButton, ToOther}, {120, 121}},
+        {"out from the field", {ToButton, ToField, ToOther}, {120, 121}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(CES_STOCK);
+        pal::CEdit other;
+        ASSERT_TRUE(other.Create(pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{180, 10, 250, 34}, &e.screen, 9));
+        other.SetFocus();
+        e.screen.events.clear();
+        for (Step step : c.steps) {
+            switch (step) {
+                case ToField:
+                    e.editor->SetFocusCtrl(1);
+                    ASSERT_EQ(CPriceEditor::GetFocus(), &e.editor->Field());
+                    break;
+                case ToButton:
+                    e.editor->PopupButton()->SetFocus();
+                    ASSERT_EQ(CPriceEditor::GetFocus(), e.editor->PopupButton());
+                    break;
+                case TabToButton:
+                    e.Key(pal::VK_TAB);
+                    ASSERT_EQ(CPriceEditor::GetFocus(), e.editor->PopupButton());
+                    break;
+                case ToOther:
+                    other.SetFocus();
+                    break;
+            }
+        }
+        EXPECT_EQ(e.screen.Codes(), c.codes);
+    }
+}
+
 TEST(PriceEditor, PopupButtonOpensTheSelectionWindow) {
     if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Editor e(CES_STOCK);
@@ -283,6 +328,7 @@ TEST(PriceEditor, PopupButtonOpensTheSelectionWindow) {
     std::vector<int> codes = e.screen.Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), 102), codes.end());
     EXPECT_NE(std::find(codes.begin(), codes.end(), 116), codes.end());
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 121), 0);  // the focus went to the editor's own window
     EXPECT_EQ(e.editor->OpenSelectWnd(), nullptr);
 
     // Esc closes it without a price; a parent answer to 102 keeps it shut.

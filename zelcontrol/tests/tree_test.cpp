@@ -9,6 +9,7 @@
 
 #include "../controls/controltypes.h"
 #include "../controls/tree.h"
+#include "pal/keys.h"
 #include "zctest.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/resource.h"
@@ -225,6 +226,27 @@ TEST_F(Tree, SelectionAndMouseEvents) {
     f.tree.events.clear();
     paltest::Click(f.tree, pal::POINT{label.left + 3, label.top + 3}, Qt::RightButton);
     EXPECT_EQ(f.tree.events.back(), std::make_pair(129, kid));
+}
+
+// A click on a label is one 117 however the tree orders its notices, and it leaves the next
+// selection made with the keys reported too.
+TEST_F(Tree, ALabelClickIsOneEventAndAKeySelectsAfterIt) {
+    Fixture f;
+    HTREEITEM a = f.tree.InsertItem("a", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM b = f.tree.InsertItem("b", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM c = f.tree.InsertItem("c", pal::TVI_ROOT, pal::TVI_LAST);
+    ASSERT_TRUE(f.tree.SelectItem(a));
+    ASSERT_TRUE(paltest::ShowAndExpose(f.parent));
+    pal::RECT label;
+    ASSERT_TRUE(f.tree.GetItemRect(b, &label, pal::TRUE));
+    f.tree.events.clear();
+    paltest::Click(f.tree, pal::POINT{label.left + 3, label.top + 3});
+    EXPECT_EQ(f.tree.GetSelectedItem(), b);
+    EXPECT_EQ(f.tree.events, (std::vector<std::pair<int, HTREEITEM>>{{117, b}}));
+    f.tree.events.clear();
+    f.tree.SendMessage(pal::WM_KEYDOWN, pal::VK_DOWN, 0);
+    EXPECT_EQ(f.tree.GetSelectedItem(), c);
+    EXPECT_EQ(f.tree.events, (std::vector<std::pair<int, HTREEITEM>>{{117, c}}));
 }
 
 TEST_F(Tree, DrawsLabelsInTheirColours) {

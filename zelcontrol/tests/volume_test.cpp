@@ -432,3 +432,21 @@ TEST(VolumeEditor, FactoryAndCreatorMakeIt) {
     EXPECT_EQ(editor->GetPlainText(text), 0);  // no field window yet
     editor->GetUnknown()->Release();
 }
+
+// The editor released while the popup it opened from a click on its own button is open: the
+// popup loop ends, the popup goes and nothing of the editor is touched afterwards.
+TEST(VolumeEditor, AnEditorReleasedWhileItsButtonsPopupIsOpenEndsTheLoop) {
+    Presets presets;
+    Editor e(1);
+    bool released = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(OpenPopup(), nullptr);
+        e.editor->GetUnknown()->Release();
+        e.editor = nullptr;
+        released = true;
+    });
+    paltest::Click(*e.editor->SelectButton(), pal::POINT{3, 3});
+    EXPECT_TRUE(released);
+    EXPECT_EQ(OpenPopup(), nullptr);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+}

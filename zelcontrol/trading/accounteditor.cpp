@@ -152,6 +152,8 @@ int CAccountEditor::OnCreate(pal::LPCREATESTRUCT cs) {
     Layout(true);
     if (m_bCustomer && !IsRequestOff()) {
         FillCustomerList();
+        // An empty list takes no account: taking one would make the session's current account
+        // empty, clearing the account the user chose for every screen.
         if (m_combo->GetCount() > 0) TakeAccount(100, true);
         m_combo->SetFocus();
     }

@@ -16,7 +16,9 @@ namespace {
 
 // "※" in the system's code page (the templates' reference mark).
 #define REFMARK "\xA1\xD8"
-// The list bullet of the longer boards ("·").
+// The list bullet of the longer boards ("·"). The boards' text came with the pair A1 61 before
+// these lines, which the system's code page reads as a meaningless syllable: a damaged bullet,
+// written here as the middle dot.
 #define BULLET "\xA1\xA4"
 
 struct Line {

@@ -70,7 +70,13 @@ CPinPassword::CPinPassword()
     : m_edit(std::make_unique<CEditEx>()), m_check(std::make_unique<CButtonEx>()), m_crBack(Role(1)) {}
 
 CPinPassword::~CPinPassword() {
+    ForgetCheckedPin();
     if (IsWindow()) DestroyWindow();
+}
+
+void CPinPassword::ForgetCheckedPin() {
+    Scrub(m_strCheckedPin.data(), m_strCheckedPin.size());
+    m_strCheckedPin.clear();
 }
 
 void CPinPassword::Event2(int code, LPARAM lParam) {
@@ -225,6 +231,8 @@ bool CPinPassword::SendPinCheck() {
     std::string pin;
     GetText(pin);
     CopyField(body.pin, sizeof body.pin, pin);
+    ForgetCheckedPin();
+    m_strCheckedPin = pin;
     Scrub(pin.data(), pin.size());
     zelcontrol::PIN_SESSION_HEADER header = Header(kCheckFields);
     zeldata::ZelAccountRecord account{};
@@ -235,6 +243,7 @@ bool CPinPassword::SendPinCheck() {
     Scrub(&body, sizeof body);
     if (m_nCheckId < 10) {
         m_nCheckId = 0;
+        ForgetCheckedPin();
         // No reply will come to clear it: a later tick of the check box must not be taken for
         // the screen's check.
         m_bNotifyParent = 0;
@@ -296,6 +305,7 @@ void CPinPassword::OnReply(int id, int map_id) {
         const int r = WexGetRp(m_hWnd, map_id, subject, data, sizeof data, &flags, message, 0, nullptr);
         const bool failed = r == -2 || (flags & WEX_RP_FAILED) != 0;
         if (m_bNotifyParent) {
+            ForgetCheckedPin();
             m_bNotifyParent = 0;
             m_strReply = failed ? message : "TRUE";
             Event2(999, reinterpret_cast<LPARAM>(m_strReply.c_str()));
@@ -305,11 +315,11 @@ void CPinPassword::OnReply(int id, int map_id) {
             Warn(m_hWnd, message);
             mcfg_SetAccountPINSave(0, "");
         } else {
-            std::string pin;
-            GetText(pin);
-            mcfg_SetAccountPINSave(1, pin.c_str());
-            Scrub(pin.data(), pin.size());
+            // The PIN the host checked, not what the field holds now: the field stays editable
+            // while the check is on its way.
+            mcfg_SetAccountPINSave(1, m_strCheckedPin.c_str());
         }
+        ForgetCheckedPin();
         LoadSavedPin();
         return;
     }

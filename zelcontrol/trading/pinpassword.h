@@ -123,6 +123,7 @@ private:
     void OnFieldFocus();
     void OnReply(int id, int map_id);
     void Event2(int code, pal::LPARAM lParam);
+    void ForgetCheckedPin();
 
     std::unique_ptr<CEditEx> m_edit;
     std::unique_ptr<CButtonEx> m_check;
@@ -136,4 +137,7 @@ private:
     int m_nColorSet = 0;
     bool m_bInReset = false;
     std::string m_strReply;  // the event 999 text while the parent reads it
+    // The PIN of the check on its way: kept when the host accepts it, whatever the field holds
+    // by then; wiped when the reply comes.
+    std::string m_strCheckedPin;
 };

@@ -225,6 +225,23 @@ std::string CPortTree::KeyOf(pal::HTREEITEM item) const {
     return it != m_mapPathKey.end() ? it->second : std::string();
 }
 
+// Deletes the items under root and forgets every handle kept of them: a later item often gets
+// a deleted one's handle, and a double-click would then name an item the user never chose.
+void CPortTree::DeleteChildren(pal::HTREEITEM root) {
+    while (pal::HTREEITEM child = GetChildItem(root)) {
+        ForgetBranch(child);
+        DeleteItem(child);
+    }
+}
+
+void CPortTree::ForgetBranch(pal::HTREEITEM item) {
+    for (pal::HTREEITEM child = GetChildItem(item); child != nullptr; child = GetNextSiblingItem(child))
+        ForgetBranch(child);
+    if (m_hLastSelected == item) m_hLastSelected = nullptr;
+    m_mapFolderId.erase(item);
+    std::erase_if(m_mapStrategyFolder, [item](const auto& entry) { return entry.second == item; });
+}
+
 pal::HTREEITEM CPortTree::FindRoot(const char* caption) const {
     for (pal::HTREEITEM item = GetRootItem(); item != nullptr; item = GetNextSiblingItem(item))
         if (GetItemText(item) == caption) return item;
@@ -480,8 +497,7 @@ void CPortTree::BuildWatchLists() {
         m_bBuilding = 0;
         return;
     }
-    while (pal::HTREEITEM child = GetChildItem(root))
-        DeleteItem(child);
+    DeleteChildren(root);
     if (!m_nWatchCodesOff) {
         zeldata::TextList groups, names, counts;
         m_pCodeMgr->GetWatchGroupList(groups, names, counts);
@@ -617,9 +633,16 @@ int CPortTree::GetGroupCodes(const char* keyText, zelcontrol::PortTextList* code
                 first.strategyId = key;
                 first.cnt1 = 200;
                 first.time = " ";
+                // Refused while another request runs, nothing of ours is on its way: the flag
+                // stays as that request left it, or no selection would be answered again.
+                const bool refused = m_bBusy != 0;
+                const int building = m_bBuilding;
                 m_bBuilding = 1;
                 *pending = AskStrategyCodes(first);
-                if (*pending == 0) m_bBuilding = 0;
+                if (*pending == 0)
+                    m_bBuilding = 0;
+                else if (refused)
+                    m_bBuilding = building;
             }
             return 0;
         case PORTTREE_BINDRESULT:
@@ -766,8 +789,7 @@ void CPortTree::FillThemeBranch() {
         return;
     }
     m_bBuilding = 1;
-    while (pal::HTREEITEM child = GetChildItem(root))
-        DeleteItem(child);
+    DeleteChildren(root);
     for (const Theme& theme : m_themes)
         Register(Append(theme.name.c_str(), root),
                  Format("BIND_TYPE=%d;THEME_CODE=%s", 2, theme.code.c_str()), PORTTREE_THEME);

@@ -102,6 +102,8 @@ private:
     void Register(pal::HTREEITEM item, const std::string& key, int kind);
     std::string KeyOf(pal::HTREEITEM item) const;
     pal::HTREEITEM FindRoot(const char* caption) const;
+    void DeleteChildren(pal::HTREEITEM root);
+    void ForgetBranch(pal::HTREEITEM item);
     void Rebuild();
     void BuildStockTypes();
     void BuildIndexGroup();

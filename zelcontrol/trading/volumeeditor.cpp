@@ -32,7 +32,17 @@ CVolumeEditor::CVolumeEditor() = default;
 
 CVolumeEditor::~CVolumeEditor() {
     *m_alive = false;
+    // A window destroyed under a handler of its own (the button's click that opened the popup)
+    // goes later, without this class: its OnDestroy would not end the loop.
+    ClosePopup();
     if (IsWindow()) DestroyWindow();
+}
+
+void CVolumeEditor::ClosePopup() {
+    if (m_pPopup == nullptr) return;
+    zelcontrol::EndPopupLoop(m_pPopup, &m_pPopup->m_bOpen);
+    if (m_pPopup->IsWindow()) m_pPopup->ShowWindow(pal::SW_HIDE);
+    m_pPopup = nullptr;
 }
 
 // ---- styles and colours --------------------------------------------------------------------
@@ -98,9 +108,11 @@ void CVolumeEditor::ShowVolumeSelectWnd(int mode, int x, int y, int height) {
         if (m_button->IsWindow()) m_button->GetWindowRect(&rc);
         height = rc.bottom - rc.top;
     }
+    // Known as open before it takes the focus: the focus leaving for it leaves no part of the
+    // editor.
+    m_pPopup = popup.get();
     popup->ShowAt(x + 1, y + 1, height);
     popup->SetActiveWindow();
-    m_pPopup = popup.get();
     vdd_SetESCKeyEnable(0);
     const std::shared_ptr<bool> alive = m_alive;
     zelcontrol::RunPopupLoop(popup.get(), &popup->m_bOpen);
@@ -133,10 +145,6 @@ pal::COLORREF CVolumeEditor::DisabledFieldColor() const {
 
 void CVolumeEditor::OnDestroy() {
     // A popup loop still running for this editor ends with it.
-    if (m_pPopup != nullptr) {
-        zelcontrol::EndPopupLoop(m_pPopup, &m_pPopup->m_bOpen);
-        if (m_pPopup->IsWindow()) m_pPopup->ShowWindow(pal::SW_HIDE);
-        m_pPopup = nullptr;
-    }
+    ClosePopup();
     NumericEditorFrame::OnDestroy();
 }

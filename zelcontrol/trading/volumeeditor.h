@@ -157,6 +157,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Ends the loop of the call that opened the popup; that call cleans the popup up.
+    void ClosePopup();
+
     CVolumeSelectWnd* m_pPopup = nullptr;
     int m_nIncrement = 1;
     int m_bMoneyPresets = 0;

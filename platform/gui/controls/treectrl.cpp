@@ -460,7 +460,13 @@ void CTreeCtrl::MouseDown(UINT message, LPARAM lParam) {
     click_point_ = p;
     UINT flags = 0;
     TreeNode* node = HitTest(p, &flags);
-    if (message == WM_LBUTTONDOWN && node != nullptr) {
+    // The parent hears of the click before the tree acts on it, so that what it does on the click
+    // comes before the selection's notices; a non-zero answer keeps the tree from acting at all.
+    const LRESULT answer = Notify(message == WM_RBUTTONDOWN     ? NM_RCLICK
+                                  : message == WM_LBUTTONDBLCLK ? NM_DBLCLK
+                                                                : NM_CLICK);
+    if (FromHandle(self) != this || answer != 0 || node == nullptr || !Valid(node)) return;
+    if (message == WM_LBUTTONDOWN) {
         if (flags & TVHT_ONITEMBUTTON) {
             ExpandNode(node, TVE_TOGGLE);
         } else if ((flags & TVHT_ONITEMSTATEICON) && (GetStyle() & TVS_CHECKBOXES)) {
@@ -471,10 +477,8 @@ void CTreeCtrl::MouseDown(UINT message, LPARAM lParam) {
             SelectNode(node, TVC_BYMOUSE);
         }
     }
-    if (message == WM_LBUTTONDBLCLK && node != nullptr && (flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON)))
+    if (message == WM_LBUTTONDBLCLK && (flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON)))
         ExpandNode(node, TVE_TOGGLE);
-    if (FromHandle(self) != this) return;
-    Notify(message == WM_RBUTTONDOWN ? NM_RCLICK : message == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
 }
 
 // --- messages ---

@@ -20,6 +20,7 @@ public:
     std::vector<pal::NMTREEVIEW> changes;
     std::vector<pal::DWORD> stages;
     pal::LRESULT prepaint_answer = pal::CDRF_NOTIFYITEMDRAW;
+    pal::LRESULT click_answer = 0;  // to NM_CLICK and NM_DBLCLK
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == pal::WM_NOTIFY) {
             auto* nm = reinterpret_cast<const pal::NMHDR*>(lParam);
@@ -32,6 +33,7 @@ public:
             codes.push_back(nm->code);
             if (nm->code == pal::TVN_SELCHANGEDA || nm->code == pal::TVN_ITEMEXPANDEDA)
                 changes.push_back(*reinterpret_cast<const pal::NMTREEVIEW*>(lParam));
+            if (nm->code == pal::NM_CLICK || nm->code == pal::NM_DBLCLK) return click_answer;
         }
         return HostWindow::WindowProc(message, wParam, lParam);
     }
@@ -105,12 +107,12 @@ TEST_F(TreeCtrl, ClicksExpandSelectAndCheck) {
     ASSERT_TRUE(tree.GetScrollInfo(pal::SB_VERT, &v, pal::SIF_ALL));
     EXPECT_EQ(v.nMax, 6);
     EXPECT_LT(static_cast<int>(v.nPage), 7);
-    // A label click selects by mouse, then NM_CLICK with the point.
+    // A label click: NM_CLICK with the point, then the selection by mouse.
     ASSERT_TRUE(tree.GetItemRect(kids[0], &label, pal::TRUE));
     parent.codes.clear();
     paltest::Click(tree, pal::POINT{label.left + 3, label.top + 2});
     EXPECT_EQ(tree.GetSelectedItem(), kids[0]);
-    EXPECT_EQ(parent.codes, (std::vector<UINT>{pal::TVN_SELCHANGEDA, pal::NM_CLICK}));
+    EXPECT_EQ(parent.codes, (std::vector<UINT>{pal::NM_CLICK, pal::TVN_SELCHANGEDA}));
     EXPECT_EQ(parent.changes.back().action, pal::TVC_BYMOUSE);
     EXPECT_EQ(tree.GetClickPoint().x, label.left + 3);
     // The check box flips the state image.
@@ -125,6 +127,71 @@ TEST_F(TreeCtrl, ClicksExpandSelectAndCheck) {
     EXPECT_TRUE(tree.Expand(root, pal::TVE_COLLAPSE));
     EXPECT_EQ(tree.GetScrollPos(pal::SB_VERT), 0);
     EXPECT_EQ(tree.GetSelectedItem(), root);  // the selection leaves the closed branch
+}
+
+// The parent hears of a click before the tree acts on it (so that what it does on NM_CLICK comes
+// before the selection's notices), and a non-zero answer keeps the tree from acting.
+TEST_F(TreeCtrl, TheParentHearsAClickFirstAndItsAnswerCanStopTheTree) {
+    enum class Where { Label, Button };
+    struct Case {
+        const char* name;
+        Where where;
+        bool twice;  // a double click
+        pal::LRESULT answer;
+        std::vector<UINT> codes;
+        bool selected, expanded;
+    };
+    const std::vector<Case> cases = {
+        {"label click", Where::Label, false, 0, {pal::NM_CLICK, pal::TVN_SELCHANGEDA}, true, false},
+        {"label click answered", Where::Label, false, 1, {pal::NM_CLICK}, false, false},
+        {"button click", Where::Button, false, 0, {pal::NM_CLICK, pal::TVN_ITEMEXPANDEDA}, false, true},
+        {"button click answered", Where::Button, false, 1, {pal::NM_CLICK}, false, false},
+        // A double click is a press (NM_CLICK) and a double press (NM_DBLCLK).
+        {"label double click",
+         Where::Label,
+         true,
+         0,
+         {pal::NM_CLICK, pal::NM_DBLCLK, pal::TVN_ITEMEXPANDEDA},
+         false,
+         true},
+        {"label double click answered", Where::Label, true, 1, {pal::NM_CLICK, pal::NM_DBLCLK}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeParent parent;
+        pal::CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(pal::WS_VISIBLE | pal::TVS_HASBUTTONS | pal::TVS_LINESATROOT,
+                                pal::RECT{0, 0, 200, 100}, &parent, 5));
+        HTREEITEM other = tree.InsertItem("other");
+        HTREEITEM branch = tree.InsertItem("branch");
+        tree.InsertItem("leaf", branch);
+        ASSERT_TRUE(tree.SelectItem(other));
+        ASSERT_TRUE(paltest::ShowAndExpose(parent));
+        pal::RECT label;
+        ASSERT_TRUE(tree.GetItemRect(branch, &label, pal::TRUE));
+        const pal::POINT at = c.where == Where::Label ? pal::POINT{label.left + 3, label.top + 2}
+                                                      : pal::POINT{19 / 2, (label.top + label.bottom) / 2};
+        if (c.twice) {
+            paltest::Click(tree, at);  // the first press of a double click selects
+            ASSERT_EQ(tree.GetSelectedItem(), branch);
+        }
+        parent.codes.clear();
+        parent.click_answer = c.answer;
+        if (c.twice)
+            paltest::DoubleClick(tree, at);
+        else
+            paltest::Click(tree, at);
+        std::vector<UINT> heard;
+        for (UINT code : parent.codes)
+            if (code == pal::NM_CLICK || code == pal::NM_DBLCLK || code == pal::TVN_SELCHANGEDA ||
+                code == pal::TVN_ITEMEXPANDEDA)
+                heard.push_back(code);
+        EXPECT_EQ(heard, c.codes);
+        if (!c.twice) {
+            EXPECT_EQ(tree.GetSelectedItem(), c.selected ? branch : other);
+        }
+        EXPECT_EQ(tree.GetItemState(branch, pal::TVIS_EXPANDED) != 0, c.expanded);
+    }
 }
 
 TEST_F(TreeCtrl, CustomDrawStages) {

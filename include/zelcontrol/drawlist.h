@@ -5,6 +5,7 @@
 // scrolling; for every row in view it asks its owner (WM_USER+73) to paint it, and tells the
 // owner of clicks on rows and on the header (WM_USER+74 to +77, +80).
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -140,7 +141,8 @@ public:
     void RemoveAllColumns(pal::BOOL reset) override;
     int GetVisibleRowCount() override { return m_nVisibleRows; }
     int GetTopIndex() override { return m_nTop; }
-    void SetMaxRows(int count) override { m_nMaxRows = count; }
+    // A cap below one row counts as one: the row just added always stays.
+    void SetMaxRows(int count) override { m_nMaxRows = std::max(count, 1); }
     void SetOwner(pal::CWnd* owner) override { m_pOwner = owner; }
 
     // For tests and the owner's own checks.

@@ -42,7 +42,8 @@ pal::INT_PTR CNoBlockMainframeDialog::DoModal() {
 }
 
 pal::LRESULT CNoBlockMainframeDialog::OnKickIdle(pal::WPARAM, pal::LPARAM) {
-    // Idle processing of the application runs on the event loop itself.
+    // Idle processing of the application runs on the event loop itself. For the same reason the
+    // modal loop sends the parent no WM_ENTERIDLE: no window of the system does idle work on it.
     return 0;
 }
 

@@ -382,9 +382,11 @@ int CPopupMenuEx::TrackPopup(int x, int y, pal::CWnd* owner, int /*unused*/, int
     if (!*alive) return 0;
     --m_nTracking;
     const bool forward = RunCommand(id, window);
+    if (!*alive) return id;  // a command carried out here (a screen opened) may end the menu's owner
     if (forward && window != 0 && pal::IsWindow(window)) {
         if (!one_shot) {
             pal::SendMessage(window, pal::WM_COMMAND, static_cast<pal::WPARAM>(id), 0);
+            if (!*alive) return id;  // the owner's handler freed this menu
             OnMenuCommand(id);
         } else {
             pal::PostMessage(window, pal::WM_COMMAND, static_cast<pal::WPARAM>(id), 0);

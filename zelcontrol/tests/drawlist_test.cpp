@@ -147,6 +147,23 @@ TEST_F(DrawList, TrimAtTheCapDropsHalfAndKeepsSelectionAndTopOnLiveRows) {
     EXPECT_FALSE(top->AddItem(pal::FALSE, CDListUnit(99, 0), pal::FALSE));  // duplicate key
 }
 
+// A cap of none or fewer rows keeps the row just added (the cap counts as one): the list neither
+// cuts a negative half nor loses what it was given.
+TEST_F(DrawList, ACapBelowOneRowKeepsTheRowJustAdded) {
+    Owner owner;
+    for (int cap : {0, -1, -7}) {
+        SCOPED_TRACE(cap);
+        for (pal::BOOL to_end : {pal::TRUE, pal::FALSE}) {
+            auto list = Make(owner, 0);
+            list->SetMaxRows(cap);
+            for (int i = 1; i <= 3; ++i)
+                ASSERT_TRUE(list->AddItem(to_end, CDListUnit(i, 0), pal::FALSE));
+            ASSERT_GE(list->GetRowCount(), 1);
+            EXPECT_EQ(list->RowAt(to_end ? list->GetRowCount() - 1 : 0).m_dwKey, 3u);
+        }
+    }
+}
+
 TEST_F(DrawList, ItemValuesAndEdgeCases) {
     Owner owner;
     auto list = Make(owner, 3);

@@ -124,6 +124,22 @@ TEST_F(MemoManager, PlacedFromTheDesktopCornerListsMemosAndEndsThroughTheService
     EXPECT_NE(qbtest::ReadFile(Path("MemoWidget.ini")).find("MemoNum=1"), std::string::npos);
 }
 
+// The window's buttons and fields are made in the order the keyboard walks them: the memo
+// commands, the search field and its dates, then the close buttons and the views.
+TEST_F(MemoManager, ChildrenAreMadeInTheirWalkingOrder) {
+    CCexMemoMgrWnd& w = Open();
+    using W = CCexMemoMgrWnd;
+    const std::vector<int> wanted{W::kSettings,  W::kNewMemo,    W::kEditMemo,   W::kDeleteMemo,
+                                  W::kMemoCloud, W::kSearchMemo, W::kSearchDate, W::kSearchEdit,
+                                  W::kEndDate,   W::kStartDate,  W::kCloseAll,   W::kClose,
+                                  W::kAll,       W::kByStock,    W::kByDate};
+    std::vector<int> made;
+    for (pal::CWnd* c = w.GetWindow(pal::GW_CHILD); c != nullptr; c = c->GetWindow(pal::GW_HWNDNEXT))
+        if (std::find(wanted.begin(), wanted.end(), c->GetDlgCtrlID()) != wanted.end())
+            made.push_back(c->GetDlgCtrlID());
+    EXPECT_EQ(made, wanted);
+}
+
 TEST_F(MemoManager, SelectionStaysOverARefreshAndASortAndCommandsUseTheRowsCode) {
     Memo("A000001", "20240102", "first");
     Memo("A000002", "20240102", "same name, other code");

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,30 @@ TEST_F(PopupMenu, ChoicesAreReturnedAndClipboardOnesPosted) {
     Owner gone;
     gone.DestroyWindow();
     EXPECT_EQ(menu_.TrackPopup(0, 0, &gone, 0, 1), 0);
+}
+
+// A forwarded command without one-shot is sent to the owner, whose handler may free the menu (a
+// control ending with its screen): nothing of the menu is touched after that. The menu lives in
+// storage of the test's own, overwritten once freed as a new object would, so that a use shows.
+TEST_F(PopupMenu, AMenuFreedByTheOwnersHandlerOfItsCommandIsNotTouchedAfterIt) {
+    alignas(CPopupMenuEx) static unsigned char storage[sizeof(CPopupMenuEx)];
+    class FreeingOwner : public Owner {
+    public:
+        CPopupMenuEx* menu = new (storage) CPopupMenuEx;
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == pal::WM_COMMAND && menu != nullptr) {
+                menu->~CPopupMenuEx();
+                std::memset(storage, 0xA5, sizeof storage);
+                menu = nullptr;
+            }
+            return Owner::WindowProc(message, wParam, lParam);
+        }
+    } owner;
+    CPopupMenuEx* menu = owner.menu;
+    menu->AddClipboardItems(3, 0);  // "Copy" of group 3: forwarded
+    EXPECT_EQ(Show(menu, owner, 1, 0), zelcontrol::kCmdCopy);
+    EXPECT_EQ(owner.menu, nullptr);
+    EXPECT_EQ(owner.commands, (std::vector<pal::WPARAM>{zelcontrol::kCmdCopy}));
 }
 
 TEST_F(PopupMenu, WatchListChoiceOpensTheDialogAndIsNotForwarded) {

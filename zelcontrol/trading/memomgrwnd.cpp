@@ -22,6 +22,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -109,7 +110,7 @@ int CCexMemoMgrWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         {kByStock, "By stock", 0, nullptr, {47, 34, 89, 56}, true},
         {kByDate, "By date", 0, nullptr, {90, 34, 132, 56}, true},
     };
-    for (const ButtonSpec& s : specs) {
+    const auto make_button = [&](const ButtonSpec& s) {
         auto b = std::make_unique<CButtonEx>();
         b->Create(s.caption != nullptr && s.caption[0] != '\0' ? EXLC(s.caption) : "",
                   kChildStyle & ~pal::WS_VISIBLE, s.rect, this, s.id);
@@ -125,8 +126,12 @@ int CCexMemoMgrWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         if (s.tip != nullptr) b->SetTooltip(EXLC(s.tip), pal::TRUE);
         if (s.visible) b->ShowWindow(pal::SW_SHOW);
         buttons.push_back(std::move(b));
-    }
-    if (CButtonEx* all = Button(kAll)) all->SetAlwaysPressed(pal::TRUE);
+    };
+    // Made in the order the keyboard walks them: the memo commands, the search field and its dates
+    // (after the search buttons), then the close buttons and the views.
+    const auto search_end = std::find_if(std::begin(specs), std::end(specs),
+                                         [](const ButtonSpec& s) { return s.id == kCloseAll; });
+    std::for_each(std::begin(specs), search_end, make_button);
     searchEdit = std::make_unique<CEditEx>();
     searchEdit->Create(0x50010000, pal::RECT{430, 34, 560, 56}, this, kSearchEdit);
     if (font != nullptr) searchEdit->SetFont(font, pal::TRUE);
@@ -136,6 +141,8 @@ int CCexMemoMgrWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     startDatePicker = std::make_unique<CComboPopupEx>();
     startDatePicker->Create(nullptr, "", kChildStyle & ~pal::WS_VISIBLE, pal::RECT{391, 34, 471, 56}, this,
                             kStartDate);
+    std::for_each(search_end, std::end(specs), make_button);
+    if (CButtonEx* all = Button(kAll)) all->SetAlwaysPressed(pal::TRUE);
 
     if (!memoList.Create(kMemoListStyle & ~pal::WS_VISIBLE, pal::RECT{1, 60, r - 1, client.bottom}, this,
                          kMemoList))

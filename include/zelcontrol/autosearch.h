@@ -57,5 +57,5 @@ private:
     void RemoveHook();
     void Rebuild();
 
-    int m_escFound = -1;  // the Esc switch as the list found it when it showed; -1 while hidden
+    bool m_bEscOff = false;  // the list switched Esc closing off when it showed and has not hidden since
 };

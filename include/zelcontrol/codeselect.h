@@ -20,8 +20,9 @@ inline constexpr pal::UINT WM_CEXSELECTVIEW_NOTIFY = 0x65A;
 inline constexpr pal::WPARAM CEXSELECTVIEW_CHOSEN = 0x65B;
 
 namespace pal {
+class CImageList;
 class CListCtrl;
-}
+}  // namespace pal
 namespace zelcontrol {
 class IPortTree;
 }
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<CZelShortCutBar> m_bar;
     std::vector<std::unique_ptr<CZelShortCutBarPane>> m_panes;
     std::unique_ptr<CSplitterEx> m_splitter;
+    std::unique_ptr<pal::CImageList> m_rowImages;  // 1 x 20, empty: sets the code list's row height
     std::unique_ptr<pal::CListCtrl> m_list;
 
     int m_nTable = -1;

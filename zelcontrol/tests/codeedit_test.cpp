@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -142,6 +143,18 @@ struct Editor {
     void Notice(pal::WPARAM code, pal::LPARAM value = 0) {
         wnd->SendMessage(WM_CEXEDITOR_NOTIFY, code, value);
     }
+    // Tab, with Shift held when `shift`, pressed in `from` as the editor's key filter sees it;
+    // true when the filter took the key.
+    bool Tab(pal::CWnd& from, bool shift) {
+        pal::MSG tab{};
+        tab.message = pal::WM_KEYDOWN;
+        tab.wParam = pal::VK_TAB;
+        tab.hwnd = from.m_hWnd;
+        if (shift) QTest::keyPress(&from, Qt::Key_Shift);
+        const bool taken = wnd->PreTranslateMessage(&tab) != pal::FALSE;
+        if (shift) QTest::keyRelease(&from, Qt::Key_Shift);
+        return taken;
+    }
     std::string Global() {
         std::string text;
         vdd_GetIGlobal()->GetGlobalCode(0, text);
@@ -261,6 +274,28 @@ TEST(CodeEditSection, DownIsThrottledAndLayoutFollowsTheFont) {
     EXPECT_EQ(rc.top, 3);
 }
 
+// The field's "emptied with Backspace or Delete" notice (0x3020 with 0) belongs to those keys:
+// a cut that empties the field sends none, whatever was typed before it.
+TEST(CodeEditSection, CutSendsNoBackspaceNotice) {
+    struct Case {
+        const char* what;
+        bool backspaceOnEmptyFirst;
+    };
+    for (const Case& c : {Case{"plain cut", false}, Case{"cut after a Backspace on the empty field", true}}) {
+        SCOPED_TRACE(c.what);
+        Section s;
+        s.sect.edit.autoSearchActive = 1;
+        if (c.backspaceOnEmptyFirst) s.sect.edit.SendMessage(pal::WM_CHAR, 8, 1);
+        s.sect.SetText("ABC");
+        s.host.notices.clear();
+        s.host.values.clear();
+        s.sect.edit.SendMessage(pal::WM_CUT, 0, 0);
+        ASSERT_EQ(s.Text(), "");
+        for (std::size_t i = 0; i < s.host.notices.size(); ++i)
+            EXPECT_FALSE(s.host.notices[i] == CEN_TEXTCHANGED && s.host.values[i] == 0);
+    }
+}
+
 TEST(AutoSearchList, MatchesPicksAndTheEscSwitch) {
     App app;
     Host owner;
@@ -283,13 +318,16 @@ TEST(AutoSearchList, MatchesPicksAndTheEscSwitch) {
     EXPECT_FALSE(list.SelectMatch("Q", "X"));
     EXPECT_EQ(list.GetCurSel(), 0);
 
-    // The Esc switch comes back as the list found it.
+    // Hiding the list switches Esc closing on, whatever it was when the list showed; so does
+    // hiding a hidden list.
     vdd_SetESCKeyEnable(0);
     list.Show(pal::SW_SHOWNA);
     EXPECT_EQ(list.Show(pal::SW_SHOWNA), pal::TRUE);  // shown already
     list.Show(0);
-    EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
-    vdd_SetESCKeyEnable(1);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    vdd_SetESCKeyEnable(0);
+    EXPECT_EQ(list.Show(0), pal::TRUE);  // hidden already
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
     list.Show(pal::SW_SHOWNA);
     EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
     EXPECT_TRUE(CCexListBoxAutoSearch::HookInstalled());
@@ -322,6 +360,30 @@ TEST(AutoSearchList, MatchesPicksAndTheEscSwitch) {
     EXPECT_FALSE(CCexListBoxAutoSearch::HookInstalled());
     EXPECT_EQ(second.GetPickedCode(), nullptr);
     EXPECT_EQ(second.Show(1), pal::FALSE);
+}
+
+// Two lists shown at once (two editors of a screen) hide in either order: Esc closes screens
+// again afterwards.
+TEST(AutoSearchList, EscClosingIsOnAgainAfterTwoListsOverlap) {
+    App app;
+    Host owner;
+    struct Case {
+        const char* what;
+        bool firstHiddenFirst;
+    };
+    for (const Case& c : {Case{"hidden in the order shown", true}, Case{"hidden in reverse order", false}}) {
+        SCOPED_TRACE(c.what);
+        vdd_SetESCKeyEnable(1);
+        CCexListBoxAutoSearch first, second;
+        ASSERT_TRUE(first.Create(&owner, &owner, 1, 0, 0, 0, nullptr));
+        ASSERT_TRUE(second.Create(&owner, &owner, 1, 0, 0, 0, nullptr));
+        first.Show(pal::SW_SHOWNA);
+        second.Show(pal::SW_SHOWNA);
+        EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
+        (c.firstHiddenFirst ? first : second).Show(0);
+        (c.firstHiddenFirst ? second : first).Show(0);
+        EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    }
 }
 
 TEST(CodeHistoryPopup, PinsPicksAndCloses) {
@@ -413,6 +475,32 @@ TEST(CodeHistoryPopup, PinsPicksAndCloses) {
     popup.GetWindowRect(&rc);
     owner.GetWindowRect(&ownerRc);
     EXPECT_EQ(rc.bottom, ownerRc.top);
+}
+
+// With "CodeEditor.ini" located and no VECTORED key (the usual case) the popup remembers its
+// size, and then it is 179 pixels wide and at least 190 high: on the first show as on the later
+// ones, before the user ever drags its frame.
+TEST(CodeHistoryPopup, RememberedSizeIsAlways179Wide) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    App app;
+    Host owner;
+    CCexHistoryDlg popup;
+    ASSERT_TRUE(popup.Create(1, 0, 0, 0, &owner));
+    popup.SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(4)), 0);
+    ASSERT_EQ(popup.vectored, 0);
+    std::vector<CexCodeItem> records;
+    for (const char* code : {"A000001", "A000002", "A000003"})
+        records.emplace_back(0, code, "n");
+    for (const char* show : {"first show", "second show", "third show"}) {
+        SCOPED_TRACE(show);
+        popup.ShowList(records, 0, pal::POINT{20, 40});
+        QCoreApplication::processEvents();
+        pal::RECT rc;
+        popup.GetWindowRect(&rc);
+        EXPECT_EQ(rc.right - rc.left, 179);
+        EXPECT_GE(rc.bottom - rc.top, 190);
+        popup.OnCancel();
+    }
 }
 
 TEST(CodeEditor, SetCodeNotifiesKeepsHistoryAndSetsTheGlobalCode) {
@@ -625,19 +713,13 @@ TEST(CodeEditor, HistoryPopupFunctionKeysAndTab) {
         e.wnd->SetCode(code, CCEOP_ALL, -1, 0);
     // Shift+Tab from the field (the last tab stop) goes to the parent as 127; its answer 1 keeps
     // the key. Tab from the field stays inside the editor.
-    pal::MSG tab{};
-    tab.message = pal::WM_KEYDOWN;
-    tab.wParam = pal::VK_TAB;
-    tab.hwnd = e.Field().m_hWnd;
     e.Field().SetFocus();
     ASSERT_EQ(pal::CWnd::GetFocus(), &e.Field());
     e.host.eventAnswer = 1;
-    QTest::keyPress(&e.Field(), Qt::Key_Shift);
-    EXPECT_TRUE(e.wnd->PreTranslateMessage(&tab));
-    QTest::keyRelease(&e.Field(), Qt::Key_Shift);
+    EXPECT_TRUE(e.Tab(e.Field(), true));
     EXPECT_EQ(e.host.events, std::vector<int>{0x7F});
     e.host.events.clear();
-    EXPECT_TRUE(e.wnd->PreTranslateMessage(&tab));
+    EXPECT_TRUE(e.Tab(e.Field(), false));
     EXPECT_TRUE(e.host.events.empty());
     // The drop button opens the history; a pick sets the code.
     paltest::Click(*e.wnd->Sect().dropButton, pal::POINT{3, 3});
@@ -929,4 +1011,205 @@ TEST(CodeEditor, SearchDialogFromTheEditorAndTheExports) {
     EXPECT_EQ(name, "kept");
     EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
     vdd_SetESCKeyEnable(1);
+}
+
+// Stepping starts from the code in the field: a text in the field that no table of the editor
+// holds gives no table to step in, and the field keeps the text.
+TEST(CodeEditor, SteppingFromATextThatIsNoCodeLeavesTheField) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    struct Case {
+        std::uint64_t style;
+        pal::WPARAM notice;
+    };
+    for (const Case& c : {Case{CCES_STOCK, CEN_NEXT}, Case{CCES_STOCK, CEN_PREV},
+                          Case{CCES_STOCK | CCES_ELW, CEN_NEXT}, Case{CCES_STOCK | CCES_ELW, CEN_DOWN}}) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " notice " << std::hex << c.notice);
+        Editor e(c.style);
+        e.wnd->SetCode("A000010", CCEOP_ALL, -1, 0);
+        e.wnd->Sect().SetText("QQ");  // typed, not a code
+        e.Notice(c.notice);
+        EXPECT_EQ(e.Field().GetWindowText(), "QQ");
+    }
+}
+
+// Shift+Tab from the field, when the parent does not take it, goes on to the editor's next tab
+// stop in window order, the code-detail button; Tab from the button comes back to the field.
+TEST(CodeEditor, TabReachesAndLeavesTheDetailButton) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    Editor e;
+    pal::CWnd* detail = e.wnd->DetailButton();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->GetStyle() & pal::WS_TABSTOP);
+    e.Field().SetFocus();
+    ASSERT_EQ(pal::CWnd::GetFocus(), &e.Field());
+    e.host.eventAnswer = 0;
+    EXPECT_TRUE(e.Tab(e.Field(), true));
+    EXPECT_EQ(e.host.events, std::vector<int>{0x7F});
+    EXPECT_EQ(pal::CWnd::GetFocus(), detail);
+    e.host.events.clear();
+    EXPECT_TRUE(e.Tab(*detail, false));
+    EXPECT_TRUE(e.host.events.empty());
+    EXPECT_EQ(pal::CWnd::GetFocus(), &e.Field());
+}
+
+// The auto-search list outlives a rebuild of the editor's children: typing after a change of
+// the editor's attributes still opens it.
+TEST(CodeEditor, TheAutoSearchListOutlivesARebuildOfTheChildren) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    struct Case {
+        const char* change;
+        void (*apply)(CCexContainer*);
+    };
+    const Case cases[] = {
+        {"ReadOnly on and off",
+         [](CCexContainer* w) {
+             w->put_ReadOnly(true);
+             w->put_ReadOnly(false);
+         }},
+        {"sections rebuilt", [](CCexContainer* w) { w->ModifyControlSect(0, 0, 1); }},
+        {"extended style", [](CCexContainer* w) { w->put_EditorStyleEx(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Editor e;
+        e.wnd->BuildAutoSearchList(true);  // as its timer does a second after creation
+        ASSERT_NE(e.wnd->AutoList(), nullptr);
+        c.apply(e.wnd);
+        e.Field().SetFocus();
+        e.Field().SetWindowText("");
+        e.Field().SendMessage(pal::WM_CHAR, 'A', 1);
+        e.Notice(CEN_TEXTCHANGED, 1);
+        EXPECT_NE(e.wnd->AutoList(), nullptr);
+        if (e.wnd->AutoList() != nullptr) {
+            EXPECT_TRUE(e.wnd->AutoList()->IsWindowVisible());
+        }
+    }
+}
+
+// A search run for a caller whose window goes while the dialog is open: the dialog's result comes
+// back and the caller's code and name are left as they were.
+TEST(CodeEditor, SearchExportWhoseParentGoesLeavesTheStrings) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    App app;
+    auto parent = std::make_unique<Host>();
+    auto* timer = new QTimer;
+    auto stage = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, stage, &parent] {
+        CCexCodeSelectContainerDlg* dlg = OpenSearch();
+        if (*stage == 0) {
+            if (dlg == nullptr || dlg->View()->ShownList().size() != 60) return;
+            dlg->View()->SearchEdit()->SetWindowText("A00002");
+            dlg->View()->RunSearch();
+            parent->DestroyWindow();  // the caller's window goes
+            *stage = 1;
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (dlg == nullptr) return;  // gone with its owner
+        pal::RECT rc;
+        dlg->View()->List()->GetItemRect(1, &rc, pal::LVIR_BOUNDS);
+        paltest::DoubleClick(*dlg->View()->List(), pal::POINT{20, rc.top + 3});
+    });
+    timer->start(20);
+    std::string code = "old", name = "kept";
+    // The dialog goes with its owner, unended: its result is then -1.
+    EXPECT_NE(zelInvokeCodeSearchDlg(1, 0, parent->m_hWnd, code, name), pal::IDOK);
+    EXPECT_EQ(code, "old");
+    EXPECT_EQ(name, "kept");
+}
+
+namespace {
+
+// A parent that rebuilds the editor (a new style, as a screen does when the code changes) from
+// inside the editor's code-changed notice.
+class RebuildingHost : public Host {
+public:
+    CCexContainer* editor = nullptr;
+    int rebuilt = 0;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == WM_CEXEDITOR_NOTIFY && (wParam >> 16) == CEXEDITOR_CODECHANGED && editor != nullptr &&
+            rebuilt == 0) {
+            ++rebuilt;
+            editor->ModifyControlStyle(~std::uint64_t{0}, CCES_STOCK | CCES_ELW, 1);
+        }
+        return Host::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A stock editor made on `host` through its control object, which the caller releases.
+CCexContainer* MakeStockEditor(pal::CWnd& host, zelcontrol::IZelCodeEditor*& object) {
+    object = zelCreateCodeEditor();
+    const pal::RECT rc{10, 10, 160, 32};
+    if (!object->CreateEx(&rc, host.m_hWnd, 77, CCES_STOCK, 0, 0, CCEC_ALL)) return nullptr;
+    object->SetSectCodeLength(7, 1);
+    return static_cast<CCexContainer*>(object->GetContainer());
+}
+
+}  // namespace
+
+// A click on the next button whose code change makes the parent rebuild the editor: the button
+// that was clicked goes while its click is handled; the editor lives on with its new children.
+TEST(CodeEditor, ARebuildFromTheNoticeOfAButtonClick) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    App app;
+    RebuildingHost host;
+    zelcontrol::IZelCodeEditor* object = nullptr;
+    CCexContainer* wnd = MakeStockEditor(host, object);
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetCode("A000010", CCEOP_ALL, -1, 0);
+    wnd->SwitchButtonMode(2);
+    ASSERT_NE(wnd->Sect().nextButton, nullptr);
+    host.editor = wnd;
+    paltest::Click(*wnd->Sect().nextButton, pal::POINT{3, 3});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.rebuilt, 1);
+    EXPECT_EQ(wnd->TableList(), (std::vector<int>{80000130, 80000131}));
+    object->GetUnknown()->Release();
+}
+
+// The screen releases the editor while the editor's search dialog runs (a screen closed by the
+// program); the dialog stays with the screen's window and the user still picks a code in it:
+// nothing of the released editor is used after the dialog, and no code is set or told.
+TEST(CodeEditor, ReleasedWhileItsSearchDialogRuns) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    App app;
+    Host host;
+    zelcontrol::IZelCodeEditor* object = nullptr;
+    CCexContainer* wnd = MakeStockEditor(host, object);
+    ASSERT_NE(wnd, nullptr);
+    const QPointer<CCexContainer> editor(wnd);
+    host.changed = 0;
+    int stage = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        CCexCodeSelectContainerDlg* dlg = OpenSearch();
+        if (dlg == nullptr) return;
+        if (stage == 0) {
+            object->GetUnknown()->Release();
+            stage = 1;
+        } else if (stage == 1 && dlg->View()->ShownList().size() == 60) {
+            dlg->View()->SearchEdit()->SetWindowText("A00002");
+            dlg->View()->RunSearch();
+            stage = 2;
+        } else if (stage == 2) {
+            timer.stop();
+            pal::RECT row;
+            dlg->View()->List()->GetItemRect(1, &row, pal::LVIR_BOUNDS);
+            paltest::DoubleClick(*dlg->View()->List(), pal::POINT{20, row.top + 3});
+        }
+    });
+    timer.start(20);
+    vdd_SetESCKeyEnable(1);
+    pal::MSG f5{};
+    f5.hwnd = wnd->Sect().edit.m_hWnd;
+    f5.message = pal::WM_KEYDOWN;
+    f5.wParam = pal::VK_F1 + 4;
+    wnd->PreTranslateMessage(&f5);
+    timer.stop();
+    EXPECT_EQ(stage, 2);
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(OpenSearch(), nullptr);
+    EXPECT_EQ(host.changed, 0);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
 }

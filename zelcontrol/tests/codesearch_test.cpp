@@ -150,6 +150,25 @@ TEST(CodeSelectView, PanesGroupsTypingAndSorting) {
     zctest::SaveArtefact(paltest::Grab(host), "codeselect_view");
 }
 
+// The code list's rows are 20 pixels high (set by the list's 1 x 20 image list), higher than the
+// font alone would make them.
+TEST(CodeSelectView, CodeListRowsAre20High) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    zctest::App();
+    Host host;
+    CCexSEICodeSelectView view;
+    view.m_codeTypes = CCES_STOCK;
+    ASSERT_TRUE(view.Create(nullptr, "", 0x52800000, pal::RECT{0, 0, 0, 0}, &host, 0x4000));
+    view.MoveWindow(0, 0, 623, 401);
+    view.SearchEdit()->SetWindowText("a0000");
+    ASSERT_GE(view.List()->GetItemCount(), 2);
+    for (int row : {0, 1}) {
+        pal::RECT rc{};
+        ASSERT_TRUE(view.List()->GetItemRect(row, &rc, pal::LVIR_BOUNDS));
+        EXPECT_EQ(rc.bottom - rc.top, 20) << "row " << row;
+    }
+}
+
 TEST(CodeSearchDialog, PicksACodeWithEnterAndDoubleClick) {
     if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     zctest::App();

@@ -91,15 +91,16 @@ void CCexListBoxAutoSearch::RemoveHook() {
 BOOL CCexListBoxAutoSearch::Show(int nCmdShow) {
     if (!IsWindow()) return pal::FALSE;
     if (nCmdShow == 0) {
-        // Esc closes screens again only when it did before the list showed.
-        if (m_escFound >= 0) vdd_SetESCKeyEnable(m_escFound);
-        m_escFound = -1;
+        // Esc closes screens again whenever a list hides, shown or not: nothing kept from the
+        // show can leave it off (two lists shown at once hide in any order).
+        vdd_SetESCKeyEnable(1);
+        m_bEscOff = false;
         if (!IsWindowVisible()) return pal::TRUE;
         if (g_hook != nullptr) RemoveHook();
         return ShowWindow(pal::SW_HIDE);
     }
-    if (m_escFound < 0) m_escFound = vdd_GetESCKeyEnable();
     vdd_SetESCKeyEnable(0);
+    m_bEscOff = true;
     if (IsWindowVisible()) return pal::TRUE;
     g_served = this;
     if (g_hook == nullptr) g_hook = pal::SetWindowsHookEx(pal::WH_MOUSE, MouseProc, nullptr, 0);
@@ -195,8 +196,9 @@ BOOL CCexListBoxAutoSearch::PreTranslateMessage(pal::MSG* msg) {
 void CCexListBoxAutoSearch::OnDestroy() {
     // The mouse filter goes with the list it serves (it must not outlive it).
     if (g_served == this) RemoveHook();
-    if (m_escFound >= 0) vdd_SetESCKeyEnable(m_escFound);
-    m_escFound = -1;
+    // A list that goes while shown leaves Esc closing on, as its hiding would.
+    if (m_bEscOff) vdd_SetESCKeyEnable(1);
+    m_bEscOff = false;
     parentFrame = nullptr;
     pal::CListBox::OnDestroy();
 }

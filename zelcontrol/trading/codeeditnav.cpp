@@ -3,8 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "../controls/menu.h"
 #include "../controls/skinbutton.h"
@@ -288,6 +292,14 @@ void CCexContainer::SearchText(const std::string& text, int how) {
 
 // ---- the auto-search list ------------------------------------------------------------------
 
+bool CCexContainer::MakeAutoSearchList() {
+    m_autoList = std::make_unique<CCexListBoxAutoSearch>();
+    if (!m_autoList->Create(this, GetTopLevelParent(), SelLo(), SelHi(), ExtLo(), ExtHi(), m_hFont))
+        return false;
+    m_autoList->SetItems(AllRows());
+    return true;
+}
+
 void CCexContainer::BuildAutoSearchList(bool on) {
     if (!m_bAutoListPending) return;
     m_bAutoListPending = false;
@@ -296,10 +308,7 @@ void CCexContainer::BuildAutoSearchList(bool on) {
         if (m_autoList && m_autoList->IsWindow()) m_autoList->DestroyWindow();
         m_autoList.reset();
     } else if (!m_autoList) {
-        m_autoList = std::make_unique<CCexListBoxAutoSearch>();
-        pal::CWnd* frame = GetTopLevelParent();
-        if (m_autoList->Create(this, frame, SelLo(), SelHi(), ExtLo(), ExtHi(), m_hFont))
-            m_autoList->SetItems(AllRows());
+        MakeAutoSearchList();
     }
     m_sect.autoList = on ? 1 : 0;
     m_sect.edit.autoSearchActive = m_autoList ? 1 : 0;
@@ -315,9 +324,7 @@ void CCexContainer::ShowAutoSearchList(int show) {
     pal::CWnd* frame = GetTopLevelParent();
     if (m_autoList->parentFrame != frame) {
         m_autoList->DestroyWindow();
-        m_autoList = std::make_unique<CCexListBoxAutoSearch>();
-        if (!m_autoList->Create(this, frame, SelLo(), SelHi(), ExtLo(), ExtHi(), m_hFont)) return;
-        m_autoList->SetItems(AllRows());
+        if (!MakeAutoSearchList()) return;
         m_autoList->Show(0);
     }
     if (!m_autoList->IsWindowVisible()) {
@@ -357,8 +364,9 @@ void CCexContainer::StepPrev(int kind) {
     if (kind == 0 || kind == 2) {
         const std::string text = m_sect.GetEdit() != nullptr ? m_sect.edit.GetWindowText() : std::string();
         if (m_tables.empty()) return;
+        // A typed text that no table holds gives nothing to step from: the field keeps it.
         int id = text.empty() ? m_tables.front() : GetCodeKind(text.c_str());
-        if (id == -1) id = m_tables.front();
+        if (id == -1) return;
         zeldata::IZelCodeTable* table = zeldata::zelGetCodeTable(static_cast<unsigned>(id));
         if (table == nullptr) return;
         int index = text.empty() ? -1 : table->FindIndex(text.c_str());
@@ -409,8 +417,9 @@ void CCexContainer::StepNext(int kind) {
     if (kind == 0 || kind == 2) {
         const std::string text = m_sect.GetEdit() != nullptr ? m_sect.edit.GetWindowText() : std::string();
         if (m_tables.empty()) return;
+        // A typed text that no table holds gives nothing to step from: the field keeps it.
         int id = text.empty() ? m_tables.front() : GetCodeKind(text.c_str());
-        if (id == -1) id = m_tables.front();
+        if (id == -1) return;
         zeldata::IZelCodeTable* table = zeldata::zelGetCodeTable(static_cast<unsigned>(id));
         if (table == nullptr) return;
         int index = text.empty() ? -1 : table->FindIndex(text.c_str());
@@ -589,10 +598,12 @@ void CCexContainer::OnSearchButton() {
     int tableId = -1;
     const int escWas = vdd_GetESCKeyEnable();
     if (escWas) vdd_SetESCKeyEnable(0);
+    // The screen may release the editor while the dialog runs: nothing of it is touched then.
+    const QPointer<CCexContainer> self(this);
     const int result =
         g_searchRunner != nullptr ? g_searchRunner(this, &code, &name, &searchText, &tableId) : 2;
     if (escWas) vdd_SetESCKeyEnable(1);
-    if (!IsWindow()) return;
+    if (!self || !IsWindow()) return;
     if (result == pal::IDOK && !code.empty()) {
         m_strSearchText = searchText;
         Trace("Select a dialog stock");
@@ -676,14 +687,16 @@ BOOL CCexContainer::PreTranslateMessage(pal::MSG* msg) {
                                                        static_cast<LPARAM>(m_hWnd)) != 0)
                     return pal::TRUE;
             }
-            // Tab goes backwards through the window order of the tab stops, Shift+Tab forwards.
-            auto it = std::find(m_tabStops.begin(), m_tabStops.end(), focus->m_hWnd);
-            if (it != m_tabStops.end()) {
-                const auto at = static_cast<size_t>(it - m_tabStops.begin());
-                size_t next = at;
-                if (!shift && at > 0) next = at - 1;
-                if (shift && at + 1 < m_tabStops.size()) next = at + 1;
-                if (next != at) pal::CWnd::FromHandle(m_tabStops[next])->SetFocus();
+            // Tab goes backwards through the window order of the editor's tab-stop children,
+            // Shift+Tab forwards: past the code edit to the detail button, and back from it.
+            std::vector<pal::CWnd*> stops;
+            for (pal::CWnd* w = GetWindow(pal::GW_CHILD); w != nullptr; w = w->GetWindow(pal::GW_HWNDNEXT))
+                if (w->GetStyle() & pal::WS_TABSTOP) stops.push_back(w);
+            auto it = std::find_if(stops.begin(), stops.end(),
+                                   [focus](const pal::CWnd* w) { return w->m_hWnd == focus->m_hWnd; });
+            if (it != stops.end()) {
+                if (!shift && it != stops.begin()) (*std::prev(it))->SetFocus();
+                if (shift && std::next(it) != stops.end()) (*std::next(it))->SetFocus();
             }
             return pal::TRUE;
         }

@@ -435,12 +435,16 @@ std::string CCexContainer::GetItemCode() {
 
 void CCexContainer::ApplyStyles(bool keep) {
     const std::string kept = keep ? GetCodeText() : std::string();
+    // The auto-search list goes with the children; one that was there is made again over the
+    // rows of the new tables, so that typing still opens it.
+    const bool hadAutoList = m_autoList != nullptr;
     DestroyPopups();
     BuildChildren();
     SendMessage(pal::WM_SETREDRAW, 0, 0);
     m_sect.SetRedraw(pal::FALSE);
     ApplyFont(m_hFont != nullptr ? m_hFont : zelGetFont(4));
     BuildTableList();
+    if (hadAutoList) MakeAutoSearchList();
     if (!kept.empty())
         SetCode(kept.c_str(), 0x13, -1, 0);
     else

@@ -191,6 +191,8 @@ private:
     void Trace(const char* text);
     void DropCode(pal::POINT screenPoint);
     std::vector<CexCodeItem> AllRows();
+    // Makes the auto-search list over AllRows under the editor's frame; false when it failed.
+    bool MakeAutoSearchList();
     std::vector<CexCodeItem> HistoryList();
     std::uint32_t SelLo() const { return static_cast<std::uint32_t>(m_style); }
     std::uint32_t SelHi() const { return static_cast<std::uint32_t>(m_style >> 32); }

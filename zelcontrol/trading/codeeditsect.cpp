@@ -96,8 +96,12 @@ void CCexEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
                              ch == '.' || ch == ':' || ch == '#' || ch == '/';
         if (!allowed) return;
     }
+    // The character counts only while the edit handles it (its text change comes from inside):
+    // a Backspace sent as a character, without its key held down, still empties as one, and
+    // no later change (a cut, a text set by the program) is taken for it.
     m_lastChar = static_cast<int>(ch);
     pal::CEdit::OnChar(ch, repeat, flags);
+    m_lastChar = 0;
     std::string text = GetWindowText();
     MakeUpperAscii(text);
     if (LookupCode(text.c_str(), nullptr)) {
@@ -201,7 +205,6 @@ void CCexEdit::OnTextChanged() {
                                 m_lastChar == 8)) {
         NotifyParent(CEN_TEXTCHANGED, 0);
     }
-    m_lastChar = 0;
 }
 
 void CCexEdit::OnSetFocus(pal::CWnd* old_focus) {

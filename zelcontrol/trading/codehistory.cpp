@@ -47,6 +47,15 @@ std::string File(const char* name) {
     return UserFolder() + "/" + name;
 }
 
+// An older history file that cannot be read is moved aside (its bytes kept for the user, never
+// over a file of that name) and counts as absent: left in place it would stop every later run
+// from reading the current history, and each save would overwrite that history.
+void SetAsideUnreadable(const std::string& path, const char* asideName) {
+    std::error_code ec;
+    const std::string aside = File(asideName);
+    if (!fs::exists(fs::symlink_status(aside, ec))) fs::rename(path, aside, ec);
+}
+
 }  // namespace
 
 const CexHistoryRecord* CCexCodeHistory::History() const {
@@ -71,9 +80,11 @@ void CCexCodeHistory::Load(CexHistoryRecord& h) {
     bool older = false;
     const std::string h3 = File("HISTORY3.DAT");
     if (FileExists(h3)) {
-        older = true;
         std::string whole;
-        if (ReadWholeFile(h3, whole)) {
+        if (!ReadWholeFile(h3, whole)) {
+            SetAsideUnreadable(h3, "__HISTORY3.DAT__");
+        } else {
+            older = true;
             std::size_t start = 0;
             while (start < whole.size()) {
                 std::size_t end = whole.find('\n', start);
@@ -92,20 +103,23 @@ void CCexCodeHistory::Load(CexHistoryRecord& h) {
     }
     const std::string h2 = File("HISTORY2.DAT");
     if (FileExists(h2)) {
-        older = true;
         std::string whole;
-        const bool read = ReadWholeFile(h2, whole);
-        for (std::size_t at = 0; read && at < whole.size(); at += kOldRecord) {
-            const std::size_t n = std::min(kOldRecord, whole.size() - at);
-            const std::string code(whole.data() + at, strnlen(whole.data() + at, n));
-            if (const int table = FirstTableHolding(code); table != -1 && !code.empty())
-                append(table, code, 0);
-        }
-        h.loaded = h.dirty = 1;
-        // Deleted only once its codes are kept; a file that cannot be read stays.
-        if (read && (h.items.empty() || Save(h))) {
-            std::error_code ec;
-            fs::remove(h2, ec);
+        if (!ReadWholeFile(h2, whole)) {
+            SetAsideUnreadable(h2, "__HISTORY2.DAT__");
+        } else {
+            older = true;
+            for (std::size_t at = 0; at < whole.size(); at += kOldRecord) {
+                const std::size_t n = std::min(kOldRecord, whole.size() - at);
+                const std::string code(whole.data() + at, strnlen(whole.data() + at, n));
+                if (const int table = FirstTableHolding(code); table != -1 && !code.empty())
+                    append(table, code, 0);
+            }
+            h.loaded = h.dirty = 1;
+            // Deleted only once its codes are kept.
+            if (h.items.empty() || Save(h)) {
+                std::error_code ec;
+                fs::remove(h2, ec);
+            }
         }
     }
     if (older) return;

@@ -190,6 +190,10 @@ void CCexHistoryDlg::ShowList(const std::vector<CexCodeItem>& records, int selIn
             list->items = &items;
             list->selLo = selLo, list->selHi = selHi, list->extLo = extLo, list->extHi = extHi;
             list->dialog = this;
+            // No skinned scroll frame round the list: the frame takes the list in as a child of
+            // its own clip window, so the list's notices (the click that picks, the right click,
+            // the focus loss that closes the popup) would reach that window, not the popup, and
+            // the frame passes none on. Until the frame does, the list keeps the platform's bars.
             list->SendMessage(pal::WM_SETFONT, reinterpret_cast<WPARAM>(regularFont), 1);
             list->boldFont = boldFont;
         }
@@ -201,11 +205,13 @@ void CCexHistoryDlg::ShowList(const std::vector<CexCodeItem>& records, int selIn
     GetClientRect(&client);
     const int clientW = client.right - client.left;
     const int nonClient = clientW > 0 ? (window.right - window.left) - clientW : 0;
-    const int W = list ? list->GetColumnWidth(0) + 20 + nonClient : 179;
     const int fontH = FontHeight(regularFont);
-    const int H = regularFont != nullptr ? fontH * 15 + 104 : 190;
-    m_nWidth = W;
-    m_nHeight = H;
+    m_nWidth = list ? list->GetColumnWidth(0) + 20 + nonClient : 179;
+    m_nHeight = regularFont != nullptr ? fontH * 15 + 104 : 190;
+    // The tracking limits of OnSize hold for the popup's own sizing as well: with remembered
+    // sizes it is 179 wide from its first show on.
+    const int W = RememberedSizes() ? 179 : m_nWidth;
+    const int H = RememberedSizes() ? std::max(m_nHeight, 190) : m_nHeight;
     RECT rc{topLeft.x, topLeft.y, topLeft.x + W, topLeft.y + H};
     const int deskBottom =
         pal::GetSystemMetrics(pal::SM_YVIRTUALSCREEN) + pal::GetSystemMetrics(pal::SM_CYVIRTUALSCREEN);

@@ -101,6 +101,9 @@ int CCexSEICodeSelectView::OnCreate(pal::LPCREATESTRUCT cs) {
     m_list = std::make_unique<pal::CListCtrl>();
     m_list->Create(0x5081100D, pal::RECT{215, 35, 615, 391}, this, kCodeListId);
     m_list->SetFont(font);
+    m_rowImages = std::make_unique<pal::CImageList>();
+    if (m_rowImages->Create(1, 20, pal::ILC_COLOR, 0, 1))
+        m_list->SetImageList(m_rowImages.get(), pal::LVSIL_SMALL);
     m_list->SetExtendedStyle(pal::LVS_EX_GRIDLINES | pal::LVS_EX_FULLROWSELECT);
     m_list->InsertColumn(0, EXLC("Symbol"), pal::LVCFMT_LEFT, 135);
     m_list->InsertColumn(1, EXLC("Name"), pal::LVCFMT_LEFT, 245);

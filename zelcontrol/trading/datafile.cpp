@@ -252,7 +252,14 @@ int GetCodeEditorIniPath(std::uint64_t sel, char* buffer) {
         buffer[0] = '\0';
         return 0;
     }
-    std::snprintf(buffer, 256, "%s/CodeEditor.ini", zelcontrol::trading::UserFolder().c_str());
+    // A path that does not fit the buffer names no file: the settings are then not located,
+    // rather than read from and written to a file of a cut name.
+    const int length =
+        std::snprintf(buffer, 256, "%s/CodeEditor.ini", zelcontrol::trading::UserFolder().c_str());
+    if (length < 0 || length >= 256) {
+        buffer[0] = '\0';
+        return 0;
+    }
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "copy_text.h"
+#include "pal/controls/imagelist.h"
 #include "pal/dc.h"
 #include "pal/text.h"
 
@@ -415,7 +416,13 @@ void CListCtrl::MeasureRows() {
     TEXTMETRIC tm{};
     dc.GetTextMetrics(&tm);
     if (old != nullptr) dc.SelectObject(old);
+    // Text alone gets a few pixels of room; with small images a row is as high as the taller of
+    // the text and the images, so that an image list sets the rows' height (a list given a 1 x 20
+    // list has rows 20 high under a lower font).
     row_height_ = std::max(1, static_cast<int>(tm.tmHeight) + 4);
+    int imageW = 0, imageH = 0;
+    if (images_[LVSIL_SMALL] != nullptr && images_[LVSIL_SMALL]->GetIconSize(&imageW, &imageH))
+        row_height_ = std::max({1, static_cast<int>(tm.tmHeight), imageH});
     if (GetStyle() & LVS_OWNERDRAWFIXED) {
         MEASUREITEMSTRUCT mis;
         mis.CtlType = ODT_LISTVIEW;
@@ -527,6 +534,20 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             Relayout();
             return 0;
+        case LVM_SETIMAGELIST: {
+            if (wParam > static_cast<WPARAM>(LVSIL_STATE)) return 0;
+            CImageList* previous = images_[wParam];
+            images_[wParam] = reinterpret_cast<CImageList*>(lParam);
+            if (wParam == static_cast<WPARAM>(LVSIL_SMALL)) {
+                MeasureRows();
+                Relayout();
+                Invalidate();
+            }
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        case LVM_GETIMAGELIST:
+            return wParam <= static_cast<WPARAM>(LVSIL_STATE) ? reinterpret_cast<LRESULT>(images_[wParam])
+                                                              : 0;
         case WM_PAINT:
             PaintFromMessage(this, wParam, [this](CDC& dc) { Paint(dc); });
             return 0;

@@ -135,8 +135,9 @@ INT_PTR CDialog::DoModal() {
     // focus from the field in it that had it; the field gets it back when the dialog ends, with
     // its window activated again (else the window's first field would take it, which may lie in
     // another child of a multiple-document frame and activate that child).
-    CWnd* owner = m_pParentWnd;
-    const QPointer<CWnd> owner_alive(owner);  // the owner may go (with its screen) while the dialog runs
+    // The owner may go while the dialog runs (its screen closed by the program): it is then
+    // left alone at the end.
+    const QPointer<CWnd> owner(m_pParentWnd);
     const bool owner_enabled = owner != nullptr && owner->IsWindow() && owner->IsWindowEnabled();
     // Only a field of the owner itself is handed the focus back: one that was not the owner's
     // gets it back, if at all, as the window system gives it.
@@ -147,9 +148,9 @@ INT_PTR CDialog::DoModal() {
     if (owner_enabled) owner->EnableWindow(FALSE);
     modal_ = true;
     ended_ = false;
-    if (!CreateDlg(owner)) {
+    if (!CreateDlg(owner.data())) {
         modal_ = false;
-        if (owner_enabled && owner_alive && owner->IsWindow()) owner->EnableWindow(TRUE);
+        if (owner_enabled && owner != nullptr && owner->IsWindow()) owner->EnableWindow(TRUE);
         return -1;
     }
     INT_PTR result = end_result_;
@@ -159,7 +160,7 @@ INT_PTR CDialog::DoModal() {
     }
     modal_ = false;
     ended_ = false;
-    if (owner_enabled && owner_alive && owner->IsWindow()) owner->EnableWindow(TRUE);
+    if (owner_enabled && owner != nullptr && owner->IsWindow()) owner->EnableWindow(TRUE);
     if (IsWindow()) DestroyWindow();
     if (focus != nullptr && focus->isVisible() && focus->isEnabled()) {
         if (QWidget* top = focus->window(); !top->isActiveWindow()) top->activateWindow();

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "pal/controls.h"
@@ -22,6 +23,15 @@ namespace {
 
 using pal::FALSE;
 using pal::TRUE;
+
+// A plain dialog of an owner, ended by the test.
+class OwnedDialog : public pal::CDialog {
+public:
+    explicit OwnedDialog(pal::CWnd* owner) : CDialog(101u, owner) {
+        m_template.caption = "owned";
+        m_template.rect = {40, 40, 240, 140};
+    }
+};
 
 // A dialog that posts itself a message from OnInitDialog and notes what it saw.
 class ProbeDialog : public pal::CDialog {
@@ -66,6 +76,29 @@ TEST(DialogTest, DoModalReturnsTheEndingCommandAndFreesTheOwner) {
         EXPECT_TRUE(owner.IsWindowEnabled());
         EXPECT_FALSE(dlg.IsWindow());
     }
+}
+
+// The owner (a child of a screen) goes while the dialog runs, as when a program closes a part of
+// its screen: the dialog still ends with the user's command and leaves the gone owner alone.
+TEST(DialogTest, AnOwnerThatGoesWhileTheDialogRunsIsLeftAlone) {
+    paltest::GuiApp();
+    paltest::HostWindow screen;
+    auto owner = std::make_unique<pal::CWnd>();
+    ASSERT_TRUE(
+        owner->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 50, 20}, &screen, 5));
+    OwnedDialog dlg(owner.get());
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!dlg.IsWindow() || !dlg.IsWindowVisible()) return;
+        timer.stop();
+        owner.reset();
+        dlg.SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
+    });
+    timer.start(20);
+    EXPECT_EQ(dlg.DoModal(), pal::IDOK);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(dlg.IsWindow());
+    EXPECT_TRUE(screen.IsWindowEnabled());
 }
 
 // A dialog that ends itself from its initialisation, or waits for the test's keys.

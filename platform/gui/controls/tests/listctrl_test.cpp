@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "pal/controls/dragimage.h"
+#include "pal/controls/imagelist.h"
 #include "pal/controls/listctrl.h"
+#include "pal/dc.h"
 #include "paltest/guitest.h"
 
 namespace {
@@ -94,6 +96,50 @@ TEST_F(ListCtrl, RowsColumnsAndTexts) {
     EXPECT_FALSE(list.DeleteItem(3));
     EXPECT_TRUE(list.DeleteAllItems());
     EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+// As on the system's list, with a small image list a row is as high as the taller of its text
+// and the images; without one the text gets its room again.
+TEST_F(ListCtrl, SmallImagesSetTheRowHeight) {
+    Parent parent;
+    pal::CListCtrl list;
+    ASSERT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT, pal::RECT{0, 0, 250, 150}, &parent, 7));
+    Fill(list, 2);
+    auto rowHeight = [&list] {
+        pal::RECT rc{};
+        EXPECT_TRUE(list.GetItemRect(1, &rc, pal::LVIR_BOUNDS));
+        return rc.bottom - rc.top;
+    };
+    pal::TEXTMETRIC tm{};
+    {
+        pal::CClientDC dc(&list);
+        pal::CFont* old = list.GetFont() != nullptr ? dc.SelectObject(list.GetFont()) : nullptr;
+        dc.GetTextMetrics(&tm);
+        if (old != nullptr) dc.SelectObject(old);
+    }
+    const int text = static_cast<int>(tm.tmHeight);
+    const int alone = rowHeight();
+    ASSERT_GT(alone, text);
+    struct Case {
+        int imageHeight;
+        int expected;
+    };
+    for (const Case& c : {Case{text + 9, text + 9}, Case{text + 1, text + 1}, Case{4, text}}) {
+        SCOPED_TRACE(c.imageHeight);
+        pal::CImageList images;
+        ASSERT_TRUE(images.Create(1, c.imageHeight, pal::ILC_COLOR, 0, 1));
+        EXPECT_EQ(list.SetImageList(&images, pal::LVSIL_SMALL), nullptr);
+        EXPECT_EQ(list.GetImageList(pal::LVSIL_SMALL), &images);
+        EXPECT_EQ(rowHeight(), c.expected);
+        EXPECT_EQ(list.SetImageList(nullptr, pal::LVSIL_SMALL), &images);
+        EXPECT_EQ(rowHeight(), alone);
+    }
+    // Another kind of image list leaves the rows alone.
+    pal::CImageList large;
+    ASSERT_TRUE(large.Create(32, 32, pal::ILC_COLOR, 0, 1));
+    list.SetImageList(&large, pal::LVSIL_NORMAL);
+    EXPECT_EQ(rowHeight(), alone);
+    list.SetImageList(nullptr, pal::LVSIL_NORMAL);
 }
 
 TEST_F(ListCtrl, ScrollStateIsWindowScrollInformation) {

@@ -37,6 +37,8 @@
 
 namespace pal {
 
+class CImageList;
+
 inline constexpr DWORD LVS_ICON = 0x0000;
 inline constexpr DWORD LVS_REPORT = 0x0001;
 inline constexpr DWORD LVS_TYPEMASK = 0x0003;
@@ -76,6 +78,9 @@ inline constexpr UINT LVIS_DROPHILITED = 0x0008;
 inline constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
 inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 
+inline constexpr int LVSIL_NORMAL = 0;
+inline constexpr int LVSIL_SMALL = 1;
+inline constexpr int LVSIL_STATE = 2;
 inline constexpr int LVNI_ALL = 0x0000;
 inline constexpr int LVNI_FOCUSED = 0x0001;
 inline constexpr int LVNI_SELECTED = 0x0002;
@@ -86,6 +91,8 @@ inline constexpr UINT LVHT_NOWHERE = 0x0001;
 inline constexpr UINT LVHT_ONITEMLABEL = 0x0004;
 
 inline constexpr UINT LVM_FIRST = 0x1000;
+inline constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;  // kind → CImageList*
+inline constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;  // kind, CImageList* → the previous one
 inline constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
 inline constexpr UINT LVM_GETITEMA = LVM_FIRST + 5;     // 0, LVITEM* → BOOL
 inline constexpr UINT LVM_SETITEMA = LVM_FIRST + 6;     // 0, LVITEM* → BOOL
@@ -212,6 +219,16 @@ public:
     void SetHeaderObject(CHeaderCtrl* header) { header_ = header; }
     CHeaderCtrl* GetHeaderCtrl() const;
 
+    // The image list of a kind (LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE), not owned. As on the
+    // system's list, with small images a row is as high as the taller of its text and the
+    // images (no further room for the text); the rows draw no images.
+    CImageList* SetImageList(CImageList* images, int kind) {
+        return reinterpret_cast<CImageList*>(
+            SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(images)));
+    }
+    CImageList* GetImageList(int kind) const {
+        return reinterpret_cast<CImageList*>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(kind)));
+    }
     int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
     int InsertColumn(int column, const LVCOLUMN* col);
     int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1,
@@ -333,6 +350,7 @@ private:
     std::vector<Row> rows_;
     DWORD ex_style_ = 0;
     int row_height_ = 16;
+    CImageList* images_[3] = {nullptr, nullptr, nullptr};  // by kind, LVSIL_NORMAL to LVSIL_STATE
     bool updating_scroll_ = false;
     int selection_mark_ = -1;
 };

@@ -117,7 +117,7 @@ TEST_F(SkinnedEdges, NoHoverNoticeAfterTheLeaveOfAPointerElsewhere) {
 // added as a tool again and shows its tip.
 TEST_F(SkinnedEdges, RadioLeavesTheTooltipToolSetHoweverItGoes) {
     paltest::HostWindow host(320, 200);
-    // A control that lives through the probe owns the shared tooltip window.
+    // A control that lives through the test owns the shared tooltip window.
     pal::CWnd anchor;
     ASSERT_TRUE(anchor.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
                                 RECT{0, 150, 50, 190}, &host, 1));

@@ -258,6 +258,8 @@ void CColourPopup::OnMouseMove(UINT, CPoint point) {
     } else if (!m_strAutoText.empty() && Inside(m_rcAutoBox, client)) {
         index = kDefaultBox;
     } else {
+        // The grid is drawn a margin below the default box (not right under it): the point is
+        // moved by both, so that it finds the cell drawn under the pointer.
         if (!m_strAutoText.empty()) point.y -= m_rcAutoBox.bottom - m_rcAutoBox.top + m_nMargin;
         if (point.x < 0 || point.y < 0) return;
         const int column = point.x / m_nCellSize, row = point.y / m_nCellSize;

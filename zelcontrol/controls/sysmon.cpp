@@ -104,7 +104,8 @@ void CGraphSysMon::DrawBar(pal::CDC* dc, const RECT& bar, const int* heights, co
                            int parts) {
     dc->FillSolidRect(&bar, kBarBack);
     Frame(dc, bar, zelcontrol::GetSysMonColor(1));
-    // The filling stays inside the bar's frame, whatever the values.
+    // The filling stays inside the bar's frame, whatever the values: a processor figure above 100
+    // (several cores) drawn past the top would paint over the title and the next bar.
     const RECT inner = {bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1};
     int bottom = inner.bottom;
     for (int i = 0; i < parts; ++i) {

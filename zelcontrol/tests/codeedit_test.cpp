@@ -1169,8 +1169,8 @@ TEST(CodeEditor, ARebuildFromTheNoticeOfAButtonClick) {
 }
 
 // The screen releases the editor while the editor's search dialog runs (a screen closed by the
-// program); the dialog stays with the screen's window and the user still picks a code in it:
-// nothing of the released editor is used after the dialog, and no code is set or told.
+// program): the dialog, which has nowhere left to hand a code, ends with the editor, and nothing of
+// the released editor is used after the dialog; no code is set or told.
 TEST(CodeEditor, ReleasedWhileItsSearchDialogRuns) {
     if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     App app;
@@ -1180,24 +1180,12 @@ TEST(CodeEditor, ReleasedWhileItsSearchDialogRuns) {
     ASSERT_NE(wnd, nullptr);
     const QPointer<CCexContainer> editor(wnd);
     host.changed = 0;
-    int stage = 0;
+    bool released = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        CCexCodeSelectContainerDlg* dlg = OpenSearch();
-        if (dlg == nullptr) return;
-        if (stage == 0) {
-            object->GetUnknown()->Release();
-            stage = 1;
-        } else if (stage == 1 && dlg->View()->ShownList().size() == 60) {
-            dlg->View()->SearchEdit()->SetWindowText("A00002");
-            dlg->View()->RunSearch();
-            stage = 2;
-        } else if (stage == 2) {
-            timer.stop();
-            pal::RECT row;
-            dlg->View()->List()->GetItemRect(1, &row, pal::LVIR_BOUNDS);
-            paltest::DoubleClick(*dlg->View()->List(), pal::POINT{20, row.top + 3});
-        }
+        if (released || OpenSearch() == nullptr) return;
+        object->GetUnknown()->Release();
+        released = true;
     });
     timer.start(20);
     vdd_SetESCKeyEnable(1);
@@ -1207,7 +1195,7 @@ TEST(CodeEditor, ReleasedWhileItsSearchDialogRuns) {
     f5.wParam = pal::VK_F1 + 4;
     wnd->PreTranslateMessage(&f5);
     timer.stop();
-    EXPECT_EQ(stage, 2);
+    EXPECT_TRUE(released);
     EXPECT_TRUE(editor.isNull());
     EXPECT_EQ(OpenSearch(), nullptr);
     EXPECT_EQ(host.changed, 0);

@@ -15,6 +15,7 @@
 #include "pal/message.h"
 #include "pal/text.h"
 #include "rects.h"
+#include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zeldrawing/resource.h"
@@ -76,18 +77,6 @@ std::string DateText(int y, int m, int d) {
     char text[48];
     std::snprintf(text, sizeof(text), "%04d%02d%02d", y, m, d);
     return text;
-}
-
-void FrameRect(pal::CDC* dc, const RECT& rc, COLORREF color) {
-    pal::CPen pen;
-    pen.CreatePen(pal::PS_SOLID, 1, color);
-    pal::CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(rc.left, rc.top);
-    dc->LineTo(rc.right - 1, rc.top);
-    dc->LineTo(rc.right - 1, rc.bottom - 1);
-    dc->LineTo(rc.left, rc.bottom - 1);
-    dc->LineTo(rc.left, rc.top);
-    dc->SelectObject(old);
 }
 
 }  // namespace
@@ -271,7 +260,7 @@ void CCalendarCtrl3::OnPaint() {
     };
 
     text_in(std::to_string(month), monthBoxRect, m_crText, pal::DT_CENTER);
-    if (SameRect(hoverRect, monthBoxRect)) FrameRect(dc, monthBoxRect, m_crBack);
+    if (SameRect(hoverRect, monthBoxRect)) zelcontrol::DrawFrameRect(dc, m_crBack, monthBoxRect);
     text_in(std::to_string(year), yearCaptionRect, m_crText, pal::DT_CENTER);
     if (year > minYear)
         text_in(SameRect(hoverRect, prevMonthRect) ? " <<" : " <", prevMonthRect, m_crText, pal::DT_LEFT);
@@ -298,7 +287,7 @@ void CCalendarCtrl3::OnPaint() {
             color = m_crSaturday;
         text_in(std::to_string(d), RECT{rc.left + 2, rc.top + 2, rc.right - 5, rc.bottom + 2}, color,
                 pal::DT_CENTER);
-        if (SameRect(hoverRect, rc)) FrameRect(dc, rc, m_crGrid);
+        if (SameRect(hoverRect, rc)) zelcontrol::DrawFrameRect(dc, m_crGrid, rc);
         if (zelcontrol::CalendarMemoCount(DateText(year, month, d)) > 0) {
             if (memoIcon != nullptr) {
                 dc->DrawIconEx(rc.right - 16, rc.bottom - 16, static_cast<pal::HICON>(memoIcon), 16, 16);
@@ -322,7 +311,7 @@ void CCalendarCtrl3::OnPaint() {
                          : m_crText,
                 pal::DT_CENTER);
 
-    FrameRect(dc, todayRect, m_crText);
+    zelcontrol::DrawFrameRect(dc, m_crText, todayRect);
     if (SameRect(hoverRect, todayRect)) {
         RECT fill = {todayRect.left + 1, todayRect.top + 1, todayRect.right - 1, todayRect.bottom - 1};
         dc->FillSolidRect(&fill, m_crSelect);

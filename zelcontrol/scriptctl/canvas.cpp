@@ -9,6 +9,7 @@
 #include "pal/dc.h"
 #include "propids.h"
 #include "proptable.h"
+#include "zelcontrol/draw.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -19,19 +20,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-// A one-pixel outline in `color`.
-void DrawFrameRect(pal::CDC* dc, pal::COLORREF color, const pal::RECT& rc) {
-    pal::CPen pen;
-    pen.CreatePen(pal::PS_SOLID, 1, color);
-    pal::CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(rc.left, rc.top);
-    dc->LineTo(rc.right - 1, rc.top);
-    dc->LineTo(rc.right - 1, rc.bottom - 1);
-    dc->LineTo(rc.left, rc.bottom - 1);
-    dc->LineTo(rc.left, rc.top);
-    dc->SelectObject(old);
-}
 
 // The rings of a border style, outermost first: 0 a frame in the border colour, else two
 // system colour indexes (top-left, bottom-right) of a 3-D ring, or one index (a frame) with

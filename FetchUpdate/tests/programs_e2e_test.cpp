@@ -286,10 +286,12 @@ TEST_F(ProgramsTest, DesktopGivingUpOnFetchPendUpdateStillStartsTheLauncher) {
         const auto windows = [&] { return desk.Windows(title, pid); };
         bool gaveUp = false;
         // The worker retries the held file for some seconds before the holders dialog opens over
-        // the progress dialog (six attempts, each looking through every process for holders: on
-        // a busy machine that takes minutes); a click that came too late finds the holders
-        // dialog, which is answered with Retry (Return) for another round.
-        for (int round = 0; round < 5 && !gaveUp && !ended(); ++round) {
+        // the progress dialog (six attempts, each looking through every process for holders); a
+        // click that came too late finds the holders dialog, which is answered with Retry
+        // (Return) for another round. The click follows the sight of the lone progress dialog at
+        // once: on a busy machine a picture taken in between lasts longer than the worker's
+        // attempts, and the holders dialog opened over "Cancel" takes the click.
+        for (int round = 0; round < 8 && !gaveUp && !ended(); ++round) {
             const std::size_t wanted = road.holdersDialog ? 2 : 1;
             ASSERT_TRUE(qbdesktop::WaitFor([&] { return windows().size() == wanted || ended(); },
                                            std::chrono::seconds(240)))
@@ -303,13 +305,13 @@ TEST_F(ProgramsTest, DesktopGivingUpOnFetchPendUpdateStillStartsTheLauncher) {
             const auto shown = windows();
             if (shown.size() != 1) continue;
             const auto g = desk.Geometry(shown[0]);
-            desk.Grab(shots, "pend_progress_dialog");
             // "Cancel" lies in the middle of the dialog's bottom row.
             desk.Xdotool("mousemove --window " + std::to_string(shown[0]) + " " +
                          std::to_string(g.width / 2) + " " + std::to_string(g.height - 22) + " click 1");
             if (qbdesktop::WaitFor([&] { return ended() || windows().size() == 2; },
                                    std::chrono::seconds(30)) &&
                 !ended()) {
+                desk.Grab(shots, "pend_holders_over_progress");
                 desk.Key("Return");  // the holders dialog came first: Retry
                 continue;
             }

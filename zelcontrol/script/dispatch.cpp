@@ -238,8 +238,10 @@ CScriptDispatcher::Found CScriptDispatcher::Lookup(ScriptCallInfo* call, bool* a
         } else {
             decl = head + "(uint unArrayIndex, " + text.substr(paren + 1);
         }
-        // A text too long for a declaration is refused.
-        if (head.size() > kMaxDeclaration || decl.size() > kMaxDeclaration) return Found{};
+        // The name part and the text after its "(" each hold up to 260 characters; a longer
+        // one is refused rather than cut, as a cut text would name another function.
+        const std::size_t tail = paren == std::string::npos ? 0 : text.size() - paren - 1;
+        if (head.size() > kMaxDeclaration || tail > kMaxDeclaration) return Found{};
         f.id = br_RTEseGetScriptFunctionIDByDecl(m_hEngine, module, decl.c_str(), &f.type);
     } else {
         f.id = br_RTEseGetScriptFunctionIDByDecl(m_hEngine, module, text.c_str(), &f.type);

@@ -55,6 +55,10 @@ public:
     }
     HVDPRTE Engine() const { return m_hEngine; }
     const std::string& Module() const { return m_strModule; }
+    // A module's Control runs its calls its own way: no second look-up with "bool" for
+    // "OnActivate" texts (that one is the screen's), and a server reply or publication whose
+    // function waits is left to the engine.
+    void SetControlCalls(bool on) { m_bControlCalls = on; }
     // Runs the call of the record; true when the script function ran.
     bool Dispatch(ScriptCallInfo* call);
     // The last Dispatch left its call to the engine, still running (suspended): no result yet.
@@ -71,6 +75,7 @@ private:
     std::string m_strModule;
     std::map<std::string, Found> m_cache;
     bool m_bKept = false;
+    bool m_bControlCalls = false;
 };
 
 // The child notices (UM_CHILDNOTIFY) as every script container window handles them: children

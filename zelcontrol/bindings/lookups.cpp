@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../controls/controltypes.h"
+#include "../script/activex.h"
 #include "tables.h"
 #include "zelcontrol/scriptinfo.h"
 #include "zeldrawing/colorset.h"
@@ -138,6 +139,8 @@ void bindings::ReloadActiveXList(const std::string& path) {
 
 void FreeScriptBindingTables() {
     FreeControlInfoCache();
+    // The ActiveX types were built against these tables (their enumerations among them).
+    FreeActiveXTypeInfos();
     TablesPtr().reset();
 }
 

@@ -2,6 +2,8 @@
 // to the script, failures as script exceptions; a property set from its text; the behaviours
 // of the script objects that stand for controls.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,12 @@ using pal::FAILED;
 using pal::SUCCEEDED;
 
 namespace {
+
+// A number of a property's text as atol reads it (leading blanks, a sign, digits; 0 without),
+// held at the limits of 64 bits.
+std::int64_t TextNumber(const std::string& text) {
+    return std::strtoll(text.c_str(), nullptr, 10);  // saturates at the 64-bit limits
+}
 
 using AngelScript::asDWORD;
 using pal::com::ComPtr;
@@ -569,9 +577,17 @@ pal::HRESULT InvokeWithText(ActiveXTypeInfo* info, pal::IDispatch* control, cons
                 v.iVal = static_cast<pal::SHORT>(std::atoi(s.c_str()));
                 break;
             case pal::VT_I4:
+                // atol of a 32-bit long: held at its limits, never wrapped.
+                v.lVal =
+                    static_cast<pal::LONG>(std::clamp<std::int64_t>(TextNumber(s), INT32_MIN, INT32_MAX));
+                break;
             case pal::VT_UI4:
             case pal::VT_UINT:
-                v.lVal = static_cast<pal::LONG>(std::atol(s.c_str()));
+                // An unsigned property takes its whole range (a negative text keeps its 32-bit
+                // pattern, as atol's result did): held at the 32-bit limits rather than at the
+                // signed ones, so that the text of its own value puts that value back.
+                v.ulVal =
+                    static_cast<pal::ULONG>(std::clamp<std::int64_t>(TextNumber(s), INT32_MIN, UINT32_MAX));
                 break;
             case pal::VT_INT:
                 v.intVal = std::atoi(s.c_str());
@@ -581,7 +597,9 @@ pal::HRESULT InvokeWithText(ActiveXTypeInfo* info, pal::IDispatch* control, cons
                 break;
             case pal::VT_I8:
             case pal::VT_UI8:
-                v.llVal = static_cast<pal::LONG>(std::atol(s.c_str()));
+                // Read whole: a 64-bit property's text of its own value puts that value back
+                // (a 32-bit read would cut it at 2^31).
+                v.llVal = TextNumber(s);
                 break;
             case pal::VT_R4:
                 v.fltVal = static_cast<float>(pal::AtofC(s.c_str()));

@@ -81,8 +81,9 @@ template <class T>
 void ContainerScriptBeginWaitCursor(T* self) {
     if (zelcore::IZelSite* site = WaitCursorSite(self)) site->BeginWaitCursor();
 }
-// The site's wait cursor runs until EndWaitCursor and takes no time-out, so the seconds the
-// script gives have nowhere to go.
+// The site's BeginWaitCursor takes no arguments (the site interface as the hosts implement it):
+// each host picks the time-out of its own wait cursor (the frames' sites 32 seconds), so the
+// seconds the script gives have nowhere to go.
 template <class T>
 void ContainerScriptBeginWaitCursorFor(T* self, int /*seconds*/) {
     if (zelcore::IZelSite* site = WaitCursorSite(self)) site->BeginWaitCursor();

@@ -154,6 +154,7 @@ void ControlScriptFireEvent(asIScriptGeneric* gen) {
 
 buCControl::buCControl() {
     SetOwner(this);
+    m_dispatcher.SetControlCalls(true);
     m_nBackColor = zelGetColor2(1, 0);
     // Built by a module's script: the running module and its engine.
     if (asIScriptContext* ctx = asGetActiveContext()) {

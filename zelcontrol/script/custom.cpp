@@ -129,7 +129,9 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
         if (!folder.empty()) br_RTEseSetVdxPath(m_hEngine, folder.c_str());
     }
     m_strModuleName = module;
-    // The module that ran here goes first: its Control, then its instance.
+    // The module that ran here goes first: its Control, then its instance. The control holds one
+    // instance name, so a module left running would keep its window and its Control with
+    // nothing to reach or end them; a load that then fails leaves the control empty.
     if (m_pRoot != nullptr) {
         IVDPUIC* root = m_pRoot;
         m_pRoot = nullptr;
@@ -153,7 +155,9 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
         return;
     }
     if (br_RTEseGetModuleStyle(m_hEngine, instance.c_str()) != kControlStyle) {
-        // Only a Control module runs inside a custom control.
+        // Only a Control module runs inside a custom control, also when no script runs to hear
+        // of it: a Screen module would start a second screen, with a frame and a site of its
+        // own that nothing here hosts, inside the control.
         br_RTEseUnloadModule(m_hEngine, instance.c_str());
         if (m_bPrivateEngine) {
             char text[600];
@@ -210,8 +214,11 @@ int CScreenPartCtrl::InvokeMember(MemberCallInfo* call) {
     record.nArrayElement = call->nArrayElement;
     record.nArrayIndex = static_cast<int>(call->nArrayIndex);
     record.args = call->args;
+    // Server replies and publications run as a module's Control runs them: left to the engine
+    // when they wait, and counted as run whatever the script did.
     CScriptDispatcher dispatcher;
     dispatcher.SetModule(m_hEngine, m_strInstance);
+    dispatcher.SetControlCalls(true);
     if (!dispatcher.Dispatch(&record)) return 1;
     // A call that waits for the engine has not run to its end: no result, as for a failure.
     if (dispatcher.LastCallKept() && call->wCallKind != 1 && call->wCallKind != 2) return 1;

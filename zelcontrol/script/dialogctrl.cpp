@@ -276,6 +276,7 @@ bool buCDialogCtrl::HostModule(bool unload_first) {
         m_strInstance = RebuildInstanceFromSections(m_hEngine, m_strModuleName, sections, m_strInstance);
         br_RTESetActiveHostKind(m_nDialogMode == 1 ? 3 : 2);
         if (!m_strInstance.empty()) br_RTEseInitModule(m_hEngine, m_strInstance.c_str(), m_hWnd);
+        // A rebuild that failed is reported: an empty dialog is not a created one.
         return !m_strInstance.empty();
     }
     if (unload_first && !m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
@@ -316,7 +317,9 @@ void buCDialogCtrl::Place(int x, int y) {
         GetWindowRect(&window);
         const int left = x == kDefault ? window.left : x;
         const int top = y == kDefault ? window.top : y;
-        SetWindowPos(nullptr, left, top, 0, 0, pal::SWP_NOSIZE | pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
+        // Placed through its own MoveAndResize, so that the place and size are its design
+        // rectangle: the script's getters read them and a later put_PosTop keeps the left edge.
+        MoveAndResize(left, top, window.right - window.left, window.bottom - window.top);
         if (x == kDefault || y == kDefault) CenterWindow(owner);
     } else {
         CenterWindow(owner);
@@ -381,12 +384,16 @@ pal::DWORD buCDialogCtrl::DoModalEx() {
     const int fn =
         br_RTEseGetScriptFunctionIDByDecl(m_hEngine, m_strInstance.c_str(), "void _OnDoModalEx()", &type);
     if (fn >= 0) {
-        // The context is released when the call is over.
         if (HVDPRTECTX ctx = br_RTEseCreateContext(m_hEngine)) {
             br_RTEscPrepare_NEW(ctx, fn, nullptr, 1);
             br_RTEscSetFuncType(ctx, 3);
-            br_RTEscExecute(ctx);
-            br_RTEscRelease(ctx);
+            const int result = br_RTEscExecute(ctx);
+            // A start function that waits goes on while the dialog runs: the engine ends its
+            // context when it is over. One that ended (or that the engine took over) is done.
+            if (result == VDPRTE_EXEC_SUSPENDED)
+                br_RTEscSetAutoRelease(ctx, true);
+            else if (result != VDPRTE_EXEC_KEPT)
+                br_RTEscRelease(ctx);
         }
     }
     return RunModal();
@@ -705,7 +712,9 @@ pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pa
             auto* call = reinterpret_cast<ScriptCallInfo*>(lParam);
             pal::CWnd* owner = pal::CWnd::FromHandle(m_hOwner);
             if (call == nullptr || owner == nullptr) return 0;
-            // The module's events reach "<dialog>_<event>" of the owner's script, for a named dialog.
+            // The module's events reach "<dialog>_<event>" of the owner's script, for a named
+            // dialog only: an unnamed one would send "_<event>", which can name the owner's own
+            // start functions ("_OnInitialize").
             if (GetName()->empty()) return 0;
             std::string renamed =
                 *GetName() + "_" + std::string(call->szFunction, strnlen(call->szFunction, 310));

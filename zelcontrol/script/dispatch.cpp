@@ -238,8 +238,10 @@ CScriptDispatcher::Found CScriptDispatcher::Lookup(ScriptCallInfo* call, bool* a
         } else {
             decl = head + "(uint unArrayIndex, " + text.substr(paren + 1);
         }
-        // A text too long for a declaration is refused.
-        if (head.size() > kMaxDeclaration || decl.size() > kMaxDeclaration) return Found{};
+        // The name part and the text after its "(" each hold up to 260 characters; a longer
+        // one is refused rather than cut, as a cut text would name another function.
+        const std::size_t tail = paren == std::string::npos ? 0 : text.size() - paren - 1;
+        if (head.size() > kMaxDeclaration || tail > kMaxDeclaration) return Found{};
         f.id = br_RTEseGetScriptFunctionIDByDecl(m_hEngine, module, decl.c_str(), &f.type);
     } else {
         f.id = br_RTEseGetScriptFunctionIDByDecl(m_hEngine, module, text.c_str(), &f.type);
@@ -249,7 +251,7 @@ CScriptDispatcher::Found CScriptDispatcher::Lookup(ScriptCallInfo* call, bool* a
         return f;
     }
     f = Found{};
-    const std::size_t activate = text.find("OnActivate");
+    const std::size_t activate = m_bControlCalls ? std::string::npos : text.find("OnActivate");
     if (activate != std::string::npos && activate > 0) {
         std::string decl = text;
         bool replaced = false;
@@ -301,6 +303,22 @@ bool CScriptDispatcher::Dispatch(ScriptCallInfo* call) {
         SetArgument(ctx, as, i + offset, type_id, flags, call->args.rgvarg[i], owned);
     }
     br_RTEscSetFuncType(ctx, call->wCallKind);
+    if (m_bControlCalls && (call->wCallKind == 1 || call->wCallKind == 2)) {
+        // A Control's server reply or publication: the engine ends the context itself, so a
+        // function that waits is carried by the engine and the handler returns at once. Only a
+        // call given objects of ours (Strings, the bytes of by-reference bools) is waited for,
+        // as they must outlive it.
+        const bool holds = !owned.strings.empty() || !owned.bools.empty();
+        if (holds) br_RTEscAddRef(ctx);
+        br_RTEscExecute(ctx);
+        if (holds) {
+            RunWhileSuspended(ctx);
+            br_RTEscRelease(ctx);
+        }
+        owned.WriteBack();
+        owned.ReleaseStrings();
+        return true;
+    }
 
     const bool no_result = f.type == -1 || f.type == VDPRTE_TYPE_VOID;
     auto result = no_result ? nullptr : std::make_unique<pal::VARIANT>();

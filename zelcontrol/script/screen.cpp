@@ -310,7 +310,7 @@ void buCScreen::FontSizeStep(int font_size, bool keep_shown) {
     const int kept = m_nDeclaredMode;
     const pal::SIZE basic = tbi_GetBasicSize(m_hTBI);
     ApplyTextSize(font_size, basic.cx, basic.cy, keep_shown);
-    ncsCUICFoundation::Resize(basic.cx, basic.cy);
+    Resize(basic.cx, basic.cy);  // the screen's own, so that its site fits it
     SetLayoutMode(kept);
 }
 
@@ -320,7 +320,7 @@ void buCScreen::ResetFontSize() {
     RecalcLayout();
     SetLayoutMode(kLayoutRatio);
     const pal::SIZE basic = tbi_GetBasicSize(m_hTBI);
-    ncsCUICFoundation::Resize(basic.cx, basic.cy);
+    Resize(basic.cx, basic.cy);  // the screen's own, so that its site fits it
     SetLayoutMode(kept);
 }
 

@@ -458,3 +458,16 @@ TEST_F(ActiveX, EventsReachTheContainerInScriptOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The binding tables' end takes the ActiveX type information with it: after the tables are
+// freed, no type keeps its member and event tables.
+TEST_F(ActiveX, FreeingTheBindingTablesFreesTheActiveXTypeInformation) {
+    ASSERT_NE(FindActiveXTypeInfo("IGauge"), nullptr);
+    FreeScriptBindingTables();
+    EXPECT_EQ(FindActiveXTypeInfo("IGauge"), nullptr);
+    EXPECT_EQ(FindActiveXTypeInfo("IGaugeBag"), nullptr);
+}
+
+}  // namespace

@@ -83,7 +83,8 @@ class QB_EXPORT ncsCContainerBase : public IVDPContainer {
 public:
     // Takes the standard font into the layout engine.
     ncsCContainerBase();
-    virtual ~ncsCContainerBase() = default;
+    // The children that remain forget this container (ForgetChildren).
+    virtual ~ncsCContainerBase();
     ncsCContainerBase(const ncsCContainerBase&) = delete;
     ncsCContainerBase& operator=(const ncsCContainerBase&) = delete;
 
@@ -106,6 +107,10 @@ public:
 
     // The children, in registration order (the container window adds and removes them).
     std::vector<IVDPUIC*>& Children() { return m_children; }
+    // Empties the child list when the container goes (its window's end, or its destruction):
+    // each child that still names this container as its own drops it, so that none of its
+    // later moves, resizes or repaint notices reads the gone container.
+    void ForgetChildren();
     CUILayouter& Layouter() { return m_layouter; }
     int GetActiveLayoutMode() const { return m_nActiveLayoutMode; }
     int GetBold() const { return m_nBold; }

@@ -71,9 +71,12 @@ QB_EXPORT void WindowlessControlRect(IVDPUIC* control, pal::RECT* out);
 
 // The three mouse messages a container routes to its windowless children (left-button press,
 // left double click, right-button press; x and y in lParam): the topmost visible child under
-// the point gets OnClick, OnDblClick or OnContextMenu. False for another message or when no
-// child was hit. The container then lets the message take its own course.
-QB_EXPORT bool RouteWindowlessMouse(CWindowlessChildren& children, pal::UINT message, pal::WPARAM wParam,
-                                    pal::LPARAM lParam);
+// the point gets OnClick, OnDblClick or OnContextMenu. NotTaken for another message or when no
+// child was hit; the container then lets the message take its own course. The child's handler
+// runs scripts and menu loops that may free the container itself: ContainerGone then, and the
+// caller reads nothing more of it.
+enum class WindowlessRoute { NotTaken, Taken, ContainerGone };
+QB_EXPORT WindowlessRoute RouteWindowlessMouse(pal::CWnd& container, CWindowlessChildren& children,
+                                               pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam);
 
 }  // namespace zelcontrol

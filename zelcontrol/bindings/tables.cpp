@@ -518,12 +518,10 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {11197, "String GetDate()"},
     {11198, "String GetDayName()"},
     {11216, "bool SetDate(DateTime &in dt)"},
-    // The date picker binds 11217 as well; an empty declaration would leave the engine a method
-    // it refuses, so the row declares what its function takes.
-    {11217, "void SetDate(int nYear, int nMonth, int nDay)"},
     {11218, "DateTime GetDate()"},
-    {11264, "void SetImage(const String &in strImageIn, uint unTransColorIn, const String &in strImageOut, uint "
-            "crTransColorOut)"},
+    {11264,
+     "void SetImage(const String &in strImageIn, uint unTransColorIn, const String &in strImageOut, uint "
+     "crTransColorOut)"},
     {11265, "void SetImageList(ImageList @imglist)"},
     // Text inputs.
     {1075, "void put_CharacterCasing(uint unCharacterCasing)"},

@@ -21,6 +21,17 @@ ncsCContainerBase::ncsCContainerBase() {
     m_layouter.SetFont(zelGetFont(4));
 }
 
+ncsCContainerBase::~ncsCContainerBase() {
+    ForgetChildren();
+}
+
+void ncsCContainerBase::ForgetChildren() {
+    for (IVDPUIC* child : m_children) {
+        if (child != nullptr && child->GetContainer() == this) child->SetContainer(nullptr);
+    }
+    m_children.clear();
+}
+
 void ncsCContainerBase::LoadMargin(IScriptPropertyManager* properties) {
     pal::RECT margin{};
     properties->GetIndentRect(&margin);

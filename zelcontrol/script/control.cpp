@@ -221,7 +221,7 @@ void buCControl::OnDestroy() {
     ForgetRegistration();
     CWnd::OnDestroy();
     FireEvent(kCtlDestroy, nullptr, 0, 3);
-    Children().clear();
+    ForgetChildren();
     Layouter().RemoveAll();
     m_windowless.Clear();
     m_floating.clear();

@@ -276,7 +276,7 @@ void CScreenPartCtrl::OnDestroy() {
         if (root->GetHandle() != 0) root->Destroy();
     }
     LeaveEngine();
-    Children().clear();
+    ForgetChildren();
     Layouter().RemoveAll();
     CWnd::OnDestroy();
 }
@@ -384,6 +384,7 @@ void CScreenPartCtrl::HandleChildNotice(int code, pal::LPARAM lParam) {
             const auto it = std::find(children.begin(), children.end(), child);
             if (it != children.end()) children.erase(it);
             Layouter().RemoveControl(child);
+            if (child->GetContainer() == this) child->SetContainer(nullptr);
             if (m_pRoot == child) m_pRoot = nullptr;
             break;
         }

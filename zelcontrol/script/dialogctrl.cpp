@@ -570,7 +570,7 @@ void buCDialogCtrl::OnDestroy() {
         info.sender = this;
         owner->SendMessage(UM_CHILDNOTIFY, CNC_DIALOG_CLOSE, reinterpret_cast<pal::LPARAM>(&info));
     }
-    Children().clear();
+    ForgetChildren();
     Layouter().RemoveAll();
     CWnd::OnDestroy();
 }
@@ -694,6 +694,7 @@ pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pa
                 auto& children = Children();
                 const auto it = std::find(children.begin(), children.end(), child);
                 if (it != children.end()) children.erase(it);
+                if (child->GetContainer() == this) child->SetContainer(nullptr);
                 if (m_pRoot == child) m_pRoot = nullptr;
             }
             return 0;

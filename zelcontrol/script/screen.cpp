@@ -418,7 +418,7 @@ void buCScreen::OnDestroy() {
     }
     CWnd::OnDestroy();
     FireEvent(kEventDestroy, nullptr, 0, 3);
-    Children().clear();
+    ForgetChildren();
     Layouter().RemoveAll();
     m_windowless.Clear();
     m_floating.clear();
@@ -546,6 +546,7 @@ void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window, CW
             if (it != children.end()) children.erase(it);
             container.Layouter().RemoveControl(child);
             windowless.Unregister(&window, child);
+            if (child->GetContainer() == &container) child->SetContainer(nullptr);
             const auto open = std::find(floating.begin(), floating.end(), child);
             if (open != floating.end()) floating.erase(open);
             break;

@@ -2,6 +2,7 @@
 
 #include "zelcontrol/scriptwindowless.h"
 
+#include <QPointer>
 #include <algorithm>
 
 #include "pal/dc.h"
@@ -103,14 +104,15 @@ void WindowlessControlRect(IVDPUIC* control, pal::RECT* out) {
     out->bottom = t + static_cast<int>(height * scale[1]);
 }
 
-bool RouteWindowlessMouse(CWindowlessChildren& children, pal::UINT message, pal::WPARAM wParam,
-                          pal::LPARAM lParam) {
+WindowlessRoute RouteWindowlessMouse(pal::CWnd& container, CWindowlessChildren& children, pal::UINT message,
+                                     pal::WPARAM wParam, pal::LPARAM lParam) {
     if (message != pal::WM_LBUTTONDOWN && message != pal::WM_LBUTTONDBLCLK && message != pal::WM_RBUTTONDOWN)
-        return false;
+        return WindowlessRoute::NotTaken;
     const int x = pal::GET_X_LPARAM(lParam);
     const int y = pal::GET_Y_LPARAM(lParam);
     IWindowlessCtrl* hit = children.HitTest(pal::POINT{x, y});
-    if (hit == nullptr) return false;
+    if (hit == nullptr) return WindowlessRoute::NotTaken;
+    const QPointer<pal::CWnd> alive(&container);
     if (message == pal::WM_LBUTTONDOWN) {
         hit->OnClick();
     } else if (message == pal::WM_LBUTTONDBLCLK) {
@@ -118,7 +120,7 @@ bool RouteWindowlessMouse(CWindowlessChildren& children, pal::UINT message, pal:
     } else {
         hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
     }
-    return true;
+    return alive ? WindowlessRoute::Taken : WindowlessRoute::ContainerGone;
 }
 
 void CWindowlessChildren::Clear() {

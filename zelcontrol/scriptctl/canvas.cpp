@@ -139,11 +139,11 @@ void buCCanvas::LoadProperties(IScriptPropertyManager* properties) {
     if (properties != nullptr) LoadMargin(properties);
 }
 
-void buCCanvas::RunChildCreation() {
+bool buCCanvas::RunChildCreation() {
     m_nFlags |= kChildrenCreated;
     asIScriptContext* active = asGetActiveContext();
     asIScriptEngine* engine = active != nullptr ? active->GetEngine() : nullptr;
-    if (engine == nullptr) return;
+    if (engine == nullptr) return true;
     std::string module_name = m_strModule;
     if (module_name.empty()) {
         // Made while no script ran (a global of the module): the module running now.
@@ -155,17 +155,18 @@ void buCCanvas::RunChildCreation() {
     // not be prepared and run without them.
     const std::string decl = "void " + *GetName() + "_CreateCavasChilds()";
     asIScriptFunction* fn = module != nullptr ? module->GetFunctionByDecl(decl.c_str()) : nullptr;
-    // Without the function the canvas is still shown (below): the call that asked for it is
-    // not lost.
-    if (fn == nullptr) return;
+    // Without the function this Show changes nothing more; the children count as created, so
+    // the next Show shows the canvas.
+    if (fn == nullptr) return false;
     asIScriptContext* ctx = engine->CreateContext();
-    if (ctx == nullptr) return;
+    if (ctx == nullptr) return true;
     if (ctx->Prepare(fn) >= 0) ctx->Execute();
     ctx->Release();
+    return true;
 }
 
 void buCCanvas::Show(int show) {
-    if (show != 0 && GetCreateChildsOnShow() && !ChildrenCreated()) RunChildCreation();
+    if (show != 0 && GetCreateChildsOnShow() && !ChildrenCreated() && !RunChildCreation()) return;
     ncsCUICFoundation::Show(show);
 }
 
@@ -219,7 +220,9 @@ pal::LRESULT buCCanvas::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
         case pal::WM_LBUTTONDOWN:
         case pal::WM_LBUTTONDBLCLK:
         case pal::WM_RBUTTONDOWN:
-            RouteWindowlessMouse(m_windowless, message, wParam, lParam);
+            if (RouteWindowlessMouse(*this, m_windowless, message, wParam, lParam) ==
+                WindowlessRoute::ContainerGone)
+                return 0;
             return ScriptBound::WindowProc(message, wParam, lParam);
         case UM_CHILDNOTIFY:
             HandleScriptChildNotice(*this, *this, m_windowless, m_floating, GetHostSite(),
@@ -232,6 +235,7 @@ pal::LRESULT buCCanvas::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
         }
         case pal::WM_DESTROY: {
             const pal::LRESULT r = ScriptBound::WindowProc(message, wParam, lParam);
+            ForgetChildren();
             m_windowless.Clear();
             return r;
         }

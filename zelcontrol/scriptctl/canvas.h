@@ -55,7 +55,9 @@ protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
-    void RunChildCreation();
+    // Runs the script function that makes the children (once); false when the module has no
+    // such function, and the Show that asked for it then shows nothing.
+    bool RunChildCreation();
 
     static constexpr pal::BYTE kCreateOnShow = 1;
     static constexpr pal::BYTE kChildrenCreated = 2;

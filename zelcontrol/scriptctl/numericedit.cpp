@@ -146,14 +146,12 @@ PropertyTable<buCNumericEdit> buCNumericEdit::PropertyRows() {
     using namespace scriptctl;
     using Row = prop::Rows<buCNumericEdit>;
     static const PropertyRow<buCNumericEdit> rows[] = {
-        // A field with a mask formats the new text (and refuses one the mask cannot show); one
-        // without a mask takes it as given.
+        // A field that holds a value formats the new text (and refuses one its mask cannot
+        // show); an empty one takes it as given, as the price and volume editors do.
         Row::Text(
             kText, [](buCNumericEdit& s) { return s.GetPlainTextString(); },
             [](buCNumericEdit& s, std::string_view v) {
-                std::string mask;
-                s.GetMaskText(mask);
-                if (!mask.empty()) {
+                if (!s.GetPlainTextString().empty()) {
                     s.SetText(std::string(v).c_str());
                 } else {
                     s.SetWindowText(std::string(v).c_str());

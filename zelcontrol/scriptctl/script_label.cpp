@@ -2,6 +2,7 @@
 
 #include "script_label.h"
 
+#include <QPointer>
 #include <cstdint>
 
 #include "../controls/colors.h"
@@ -258,8 +259,12 @@ void buCLabel::OnContextMenu(pal::UINT /*flags*/, int x, int y) {
     CMenuEx menu;
     if (!menu.CreatePopupMenu()) return;
     menu.AppendItem(EXLC("Copy"), 0, kCopyCommand);
+    // The menu's loop runs timers and script calls: the label may be freed before it returns,
+    // and then nothing of it is read.
+    const QPointer<buCLabel> self(this);
     const auto command = static_cast<int>(
         menu.TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, screen.x, screen.y, parent));
+    if (!self) return;
     if (command == kCopyCommand) CopyTextToClipboard(m_hParent);
 }
 

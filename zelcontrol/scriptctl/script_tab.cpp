@@ -160,7 +160,7 @@ pal::LRESULT buCTabCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         }
         case pal::WM_DESTROY: {
             const pal::LRESULT r = ScriptBound::WindowProc(message, wParam, lParam);
-            Children().clear();
+            ForgetChildren();
             m_windowless.Clear();
             return r;
         }
@@ -186,7 +186,9 @@ pal::LRESULT buCTabCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         case pal::WM_LBUTTONDBLCLK:
         case pal::WM_RBUTTONDOWN:
             // The windowless child under the point takes it; the press still selects the tab.
-            RouteWindowlessMouse(m_windowless, message, wParam, lParam);
+            if (RouteWindowlessMouse(*this, m_windowless, message, wParam, lParam) ==
+                WindowlessRoute::ContainerGone)
+                return 0;
             return ScriptBound::WindowProc(message, wParam, lParam);
         case UM_CHILDNOTIFY:
             HandleScriptChildNotice(*this, *this, m_windowless, m_floating, GetHostSite(),

@@ -45,7 +45,7 @@ protected:
 
 private:
     bool m_bItemsReplaced = false;
-    std::string m_strItems = "Tab 1";
+    std::string m_strItems;
     CWindowlessChildren m_windowless;
     std::vector<IVDPUIC*> m_floating;
 };

@@ -119,6 +119,33 @@ TEST_F(Labels, CopyMenuPutsExactlyTheTextOnTheClipboardAndIsOffByDefault) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Price 1,500");
 }
 
+// The owner frees the label while its copy menu runs (a timer's handler, say): the "Copy" the
+// user then picks reaches nothing of the freed label.
+TEST_F(Labels, FreedWhileItsCopyMenuRunsCopiesNothing) {
+    NoticeParent parent;
+    auto* label = new CLabelEx;
+    ASSERT_TRUE(label->Create("", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, kId));
+    label->SetText("left behind");
+    label->SetCopyMenu(pal::TRUE);
+    QGuiApplication::clipboard()->setText("before");
+    bool freed = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; }));
+        delete label;
+        freed = true;
+        if (pal::GetTrackedMenuWindow() == 0) return;  // the menu ended with its owner
+        pal::CWnd* wnd = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+        QTest::keyClick(wnd, Qt::Key_Down);
+        QTest::keyClick(wnd, Qt::Key_Return);
+    });
+    // The right press as the label's window receives it.
+    const pal::HWND hwnd = label->m_hWnd;
+    pal::SendMessage(hwnd, pal::WM_RBUTTONDOWN, pal::MK_RBUTTON, pal::MAKELPARAM(5, 5));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return freed; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");
+}
+
 TEST_F(Labels, LinkClickedOnItsTextIsAnsweredByTheParentOrOpened) {
     NoticeParent parent;
     CLinkLabelEx link;

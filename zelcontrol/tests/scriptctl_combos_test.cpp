@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../bindings/builder.h"
 #include "../scriptctl/combos.h"
 #include "screen_fixture.h"
 #include "scriptctl_fixture.h"
+#include "zelcontrol/scriptinfo.h"
 
 namespace {
 
@@ -148,6 +150,17 @@ TEST(ScriptCtlDatePicker, StyleFormatAndEditFull) {
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].function, "void dtpFrom_OnEditFull()");
     EXPECT_EQ(host.calls[1].handle_arg, host.m_hWnd);
+}
+
+// The builder lists the common methods, then the type's rows above 10000 in table order; the
+// date field's last row (11217) has no declaration of its own and lists as an empty text.
+TEST(ScriptCtlDatePicker, TheMethodRowWithoutDeclarationListsEmpty) {
+    paltest::GuiApp();
+    const tagSVDPControlInfo& info = bu_GetControlInfo("DatePicker");
+    ASSERT_EQ(info.methods.size(), 12u + 7u);
+    EXPECT_EQ(info.methods[12], "String GetDisplayText()");
+    EXPECT_EQ(info.methods.back(), "");
+    EXPECT_EQ(GetMethodDecl(11217), "");
 }
 
 TEST(ScriptCtlCalendar, DateTextAndNoInterfaceOfItsOwn) {

@@ -16,6 +16,7 @@
 #include "../scriptctl/canvas.h"
 #include "../scriptctl/groupbox.h"
 #include "../scriptctl/script_label.h"
+#include "../scriptctl/script_tab.h"
 #include "pal/controls/menu.h"
 #include "pal/dc.h"
 #include "screen_fixture.h"
@@ -239,6 +240,62 @@ TEST(ScriptCtlLabel, CopyMenuPutsTheTextOnTheClipboardAsUnicode) {
     paltest::Click(stage.canvas, pal::POINT{20, 15}, Qt::RightButton);
     ASSERT_TRUE(paltest::WaitUntil([] { return QGuiApplication::clipboard()->text() != "before"; }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("가격 1,500"));
+}
+
+// The label's copy menu runs a loop of its own; a timer's script may release the label before
+// the user picks "Copy". The released label copies nothing and is not read after its menu,
+// whether the menu was opened on it or by a right press its container routed to it.
+TEST(ScriptCtlLabel, ReleasedWhileItsCopyMenuRunsCopiesNothing) {
+    enum class Open { OnTheLabel, PressOnTheContainer };
+    enum class Kind { Canvas, Tab };
+    struct Case {
+        const char* what;
+        Kind kind;
+        Open open;
+    };
+    const Case cases[] = {
+        {"menu opened on the label", Kind::Canvas, Open::OnTheLabel},
+        {"right press on the canvas", Kind::Canvas, Open::PressOnTheContainer},
+        {"right press on the tab control", Kind::Tab, Open::PressOnTheContainer},
+    };
+    for (const Case& c : cases) {
+        paltest::GuiApp();
+        Container host;
+        ASSERT_TRUE(paltest::ShowAndExpose(host)) << c.what;
+        buCCanvas canvas;
+        buCTabCtrl tab;
+        IVDPUIC& container =
+            c.kind == Kind::Canvas ? static_cast<IVDPUIC&>(canvas) : static_cast<IVDPUIC&>(tab);
+        pal::CWnd& container_wnd = c.kind == Kind::Canvas ? static_cast<pal::CWnd&>(canvas) : tab;
+        ASSERT_GT(container.Create(host.m_hWnd, 0, 0, 300, 200, 0), 0) << c.what;
+        auto* label = new buCLabel;
+        ASSERT_GT(static_cast<IVDPUIC*>(label)->Create(container.GetHandle(), 20, 60, 100, 20, 0), 0)
+            << c.what;
+        label->SetText("left behind");
+        label->PutPropertyText("CopyMenu", "true");
+        ASSERT_TRUE(paltest::ShowAndExpose(container_wnd)) << c.what;
+        QGuiApplication::clipboard()->setText("before");
+
+        bool released = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; })) << c.what;
+            // The last reference goes: the label is deleted while its menu is still open.
+            EXPECT_EQ(static_cast<IVDPUIC*>(label)->GetUnknown()->Release(), 0) << c.what;
+            released = true;
+            pal::CWnd* menu = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+            ASSERT_NE(menu, nullptr) << c.what;
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        if (c.open == Open::OnTheLabel)
+            label->OnContextMenu(0, 30, 65);
+        else
+            paltest::Click(container_wnd, pal::POINT{30, 65}, Qt::RightButton);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return released; })) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("before")) << c.what;
+        EXPECT_TRUE(container.GetHandle() != 0) << c.what;
+    }
 }
 
 TEST(ScriptCtlGroupBox, CaptionSitsPaddedOnTheTopEdgeAndClicksDoNothing) {

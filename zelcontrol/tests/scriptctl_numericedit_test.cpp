@@ -37,22 +37,45 @@ TEST(ScriptCtlNumericEdit, PropertyTextsAndTheirResults) {
     std::string shown;
     edit.GetText(shown);
     EXPECT_EQ(shown, "1,234.50");
+}
 
-    // An empty field formats the text all the same, and refuses one its mask cannot show.
+// Text put to a field that holds no value is set as given (the window text), whatever its mask
+// could show; a field that holds a value formats the new text under its mask.
+TEST(ScriptCtlNumericEdit, TextOnAFieldWithoutValueIsTakenAsGiven) {
+    paltest::GuiApp();
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"12ab", "12ab"},            // letters the mask cannot show
+        {"1234.5", "1234.5"},        // decimals the field does not have, no separator
+        {"123456789", "123456789"},  // beyond the default maximum
+    };
+    for (const Case& c : cases) {
+        Container host;
+        buCNumericEdit edit;
+        ASSERT_GT(static_cast<IVDPUIC&>(edit).Create(host.m_hWnd, 0, 0, 160, 24, 0), 0);
+        edit.PutPropertyText("InitialValueType", "CNEIT_BLANK");
+        edit.PutPropertyText("Text", "");
+        std::string shown;
+        ASSERT_EQ(edit.GetText(shown), 0) << "the field holds no value";
+        edit.PutPropertyText("Text", c.text);
+        edit.GetText(shown);
+        EXPECT_EQ(shown, c.shown) << c.text;
+    }
+
+    // Once it holds a value, the next text is formatted.
+    Container host;
+    buCNumericEdit edit;
+    ASSERT_GT(static_cast<IVDPUIC&>(edit).Create(host.m_hWnd, 0, 0, 160, 24, 0), 0);
     edit.PutPropertyText("InitialValueType", "CNEIT_BLANK");
-    edit.PutPropertyText("DecimalPlaces", "0");
     edit.PutPropertyText("Text", "");
-    ASSERT_EQ(edit.GetText(shown), 0);
-    edit.PutPropertyText("Text", "12ab");
-    EXPECT_EQ(edit.GetText(shown), 0);
+    edit.PutPropertyText("Text", "1234");
     edit.PutPropertyText("Text", "1234567");
+    std::string shown;
     edit.GetText(shown);
     EXPECT_EQ(shown, "1,234,567");
-    // Without a mask the text is taken as it is.
-    edit.InstallMask("");
-    edit.PutPropertyText("Text", "12ab");
-    edit.GetText(shown);
-    EXPECT_EQ(shown, "12ab");
 }
 
 TEST(ScriptCtlNumericEdit, EnterAndCharactersReachTheScript) {

@@ -78,4 +78,27 @@ TEST(ScriptCtlPopupMenu, ShowMenuAnswersTheChosenCommand) {
     EXPECT_EQ(menu.ShowMenu(owner.m_hWnd, 10, 10), 0x7595u);  // CPMSID_TXTCOPY
 }
 
+// The script releases the popup menu while it is shown (a timer's script, say): the menu ends
+// and ShowMenu answers no command, reading nothing of the freed control.
+TEST(ScriptCtlPopupMenu, ReleasedWhileShownAnswersNoCommand) {
+    paltest::GuiApp();
+    Container owner;
+    ASSERT_TRUE(paltest::ShowAndExpose(owner));
+    auto* menu = new buCPopupMenu;
+    ASSERT_GT(static_cast<IVDPUIC*>(menu)->Create(owner.m_hWnd, 5, 5, 20, 20, 0), 0);
+    menu->Menu()->AddCommandItem(11, "Buy", 0, 0);
+    bool released = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; }));
+        EXPECT_EQ(static_cast<IVDPUIC*>(menu)->GetUnknown()->Release(), 0);
+        released = true;
+        if (pal::GetTrackedMenuWindow() == 0) return;  // the menu ended with the control
+        pal::CWnd* wnd = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+        QTest::keyClick(wnd, Qt::Key_Down);
+        QTest::keyClick(wnd, Qt::Key_Return);
+    });
+    EXPECT_EQ(menu->ShowMenu(owner.m_hWnd, 10, 10), 0u);
+    EXPECT_TRUE(released);
+}
+
 }  // namespace

@@ -89,6 +89,7 @@ std::string PanelsModule() {
            "}\n"
            "void tmr_OnTimer() { ++g_ticks; if (g_ticks == 3) tmr.StopTimer(); }\n"
            "void ShowCanvases() { cnv.Show(true); cnv.Show(false); cnv.Show(true); cnv2.Show(true); }\n"
+           "void ShowSecondAgain() { cnv2.Show(true); }\n"
            "void SelectFirst() { tab.SetCurSel(0); }\n"
            "bool StartTicks() { return tmr.StartTimer(); }\n"
            "int Get(int w) { return w == 0 ? g_sel : w == 1 ? g_sels : w == 2 ? g_a : w == 3 ? g_b :\n"
@@ -187,7 +188,8 @@ TEST_F(ScriptCtlPanels, TabLabelsCanvasAndTimerRunTheModulesFunctions) {
     EXPECT_EQ(tab->GetCurSel(), 0);
     EXPECT_EQ(get(1), 2);
 
-    // The canvas makes its children once, at its first Show; the one without a function shows.
+    // The canvas makes its children once, at its first Show. The one without a function stays
+    // hidden at that first Show and shows at the next, with no new look-up.
     auto* cnv = Find<buCCanvas>(screen->Children(), "cnv");
     auto* cnv2 = Find<buCCanvas>(screen->Children(), "cnv2");
     ASSERT_TRUE(cnv && cnv2);
@@ -197,7 +199,10 @@ TEST_F(ScriptCtlPanels, TabLabelsCanvasAndTimerRunTheModulesFunctions) {
     EXPECT_TRUE(cnv->IsWindowVisible());
     ASSERT_EQ(cnv->Windowless().Children().size(), 1u);
     EXPECT_EQ(*cnv->Windowless().Children()[0]->GetName(), "lblC");
+    EXPECT_FALSE(cnv2->IsWindowVisible());
+    EXPECT_GT(Run(module, "void ShowSecondAgain()"), -1000);
     EXPECT_TRUE(cnv2->IsWindowVisible());
+    EXPECT_EQ(get(4), 1);
 
     // The timer ticks into the script until the script stops it.
     EXPECT_EQ(Run(module, "bool StartTicks()") & 0xFF, 1);

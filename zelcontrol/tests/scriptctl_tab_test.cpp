@@ -22,6 +22,19 @@ std::vector<std::string> Captions(buCTabCtrl& tab) {
     return out;
 }
 
+// A fresh tab control shows its one "Tab 1" tab, but no items text has been given to it yet.
+TEST(ScriptCtlTab, AFreshTabControlHasNoItemsTextYet) {
+    paltest::GuiApp();
+    Container host;
+    buCTabCtrl tab;
+    ASSERT_GT(static_cast<IVDPUIC&>(tab).Create(host.m_hWnd, 0, 0, 300, 200, 0), 0);
+    EXPECT_EQ(Captions(tab), std::vector<std::string>{"Tab 1"});
+    std::string text = "unset";
+    tab.GetPropertyText("Items", &text);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(tab.GetItems(), "");
+}
+
 TEST(ScriptCtlTab, TabsItemsAndPropertyTexts) {
     paltest::GuiApp();
     Container host;

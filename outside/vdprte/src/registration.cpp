@@ -274,8 +274,10 @@ int Engine::RegisterObjectMethod(const char* type, const char* decl, const asUPt
     if (type == nullptr || decl == nullptr) return asINVALID_ARG;
     const auto c = ConventionOf(conv);
     if (!c) return asWRONG_CALLING_CONV;
-    // AngelScript keeps any refused registration as a broken configuration, so a declaration
-    // naming a type nobody has registered yet never reaches it.
+    // AngelScript keeps any refused registration as a broken configuration, so an empty
+    // declaration (a bound row that declares nothing) and a declaration naming a type nobody has
+    // registered yet never reach it: the method is refused and the rest is built all the same.
+    if (decl[0] == '\0') return asINVALID_DECLARATION;
     if (!NamesKnownTypes(decl)) {
         if (registering_) pending_methods_.push_back({type, decl, fn, conv});
         return asINVALID_DECLARATION;

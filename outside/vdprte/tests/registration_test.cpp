@@ -165,6 +165,27 @@ TEST(VdprteRegistration, SecondRegistrationOfATypeAnswersAlreadyRegistered) {
     EXPECT_LT(br_RTEseRegisterObjectMethod(e, "TDrawing", "void f()", asUPtr{}, 4), 0);
 }
 
+// A bound method row without a declaration is passed with an empty text: the engine refuses
+// that method and builds the modules that use the rest of the type all the same.
+TEST(VdprteRegistration, MethodWithAnEmptyDeclarationIsRefusedAndTheRestBuilds) {
+    Canvas::live = 0;
+    EngineRef e;
+    RegisterCanvas(e);
+    EXPECT_LT(br_RTEseRegisterObjectMethod(e, "Canvas", "", asUPtr{}, kMethod), 0);
+    const std::string instance = LoadScript(e, "AfterRefusal", R"(
+        uint Run(Handle h) {
+            Canvas c(h);
+            return c.GetHandle();
+        })");
+    HVDPRTECTX ctx = Prepare(e, instance, "uint Run(Handle h)");
+    pal::DWORD handle = 7;
+    ASSERT_GE(br_RTEscSetArgObject(ctx, 0, &handle), 0);
+    ASSERT_EQ(br_RTEscExecute(ctx), VDPRTE_EXEC_FINISHED);
+    EXPECT_EQ(br_RTEscGetReturnDWord(ctx), 7u);
+    br_RTEscRelease(ctx);
+    EXPECT_EQ(Canvas::live, 0);
+}
+
 // A method of the second base of a class, reached through the record's adjustment, and a
 // virtual one.
 struct Frame {

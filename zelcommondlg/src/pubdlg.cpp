@@ -173,6 +173,8 @@ pal::BOOL CPublicDlg::OnInitDialog() {
     SetWindowText(m_strTitle);
     const int width = m_rcSize.right - m_rcSize.left;
     const int height = m_rcSize.bottom - m_rcSize.top;
+    // A size of 0 (or less) keeps the template's size: a window of no size could not be seen
+    // or closed.
     if (width > 0 && height > 0)
         SetWindowPos(nullptr, 0, 0, width, height, pal::SWP_NOMOVE | pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
     BorrowHosted();

@@ -4,7 +4,7 @@
 // it: made by zelPINPassword (count 1, no window yet), its window made with GetWnd()->Create,
 // freed through GetUnknown()->Release(). The control tells its parent of a check that was asked
 // for (RequestPinCheck) with WM_USER+2002, event 999, lParam the answer text: "TRUE" when the
-// host accepted the PIN, else the host's message.
+// host accepted the PIN (GetCheckedPin gives that PIN), else the host's message.
 
 #include <string>
 
@@ -32,6 +32,9 @@ public:
     virtual void SetCheckBackColor(PimColor color) = 0;
     virtual void SetEditForeColor(PimColor color) = 0;
     virtual void SetColorSet(int value) = 0;
+    // The PIN of the last check the host accepted, whatever the field holds since (the parent
+    // reads it on event 999's "TRUE"); empty when the last check was refused or none came back.
+    virtual void GetCheckedPin(std::string& pin) = 0;
 
 protected:
     ~IPINPassword() = default;

@@ -541,10 +541,8 @@ void CAccInfoMoreDlg::EndWait() {
 pal::LRESULT CAccInfoMoreDlg::OnWexReply(pal::WPARAM wParam, pal::LPARAM lParam) {
     EndWait();
     if (static_cast<int>(wParam) != m_nRequestId) return 0;
-    char subject[32] = {};
-    char message[256] = {};
-    char message2[256] = {};
-    static_cast<void>(message2);
+    char subject[WEX_SUBJECT_BUF] = {};
+    char message[WEX_TEXT_BUF] = {};
     ZEVU_JXVDSACCOUNTINFOCBINQ_RQ_OUTPUT0 reply{};
     std::memset(&reply, 0, sizeof reply);
     int flags = 0;

@@ -379,8 +379,8 @@ pal::LRESULT CUnmatchedWnd::OnWexReply(pal::WPARAM wParam, pal::LPARAM lParam) {
     m_nRequestId = 0;
     auto reply = std::make_unique<OrderStatusReply>();
     std::memset(reply.get(), 0, sizeof(OrderStatusReply));
-    char subject[32] = {};
-    char message[256] = {};
+    char subject[WEX_SUBJECT_BUF] = {};
+    char message[WEX_TEXT_BUF] = {};
     int flags = 0;
     const int length = WexGetRp(GetSafeHwnd(), static_cast<int>(lParam), subject, reply.get(),
                                 static_cast<int>(sizeof(OrderStatusReply)), &flags, message, 0, nullptr);

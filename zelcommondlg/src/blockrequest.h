@@ -96,11 +96,16 @@ public:
         if (id == 0) {
             result_ = kBlockRequestTimedOut;
         } else if (id >= 10) {
-            char subject[40] = {};
+            char subject[WEX_SUBJECT_BUF] = {};
+            // The platform writes a message of up to its whole text buffer (the host's text and
+            // the subject in brackets): it is received there and the field keeps what fits.
+            char message[WEX_TEXT_BUF] = {};
             int flag = 0, second = 0;
             const int size = WexGetRp(m_hWnd, static_cast<int>(lParam), subject, &output_,
-                                      static_cast<int>(sizeof output_), &flag, message_, 0, &second);
-            message_[sizeof message_ - 1] = '\0';
+                                      static_cast<int>(sizeof output_), &flag, message, 0, &second);
+            const std::size_t kept = strnlen(message, sizeof message_ - 1);
+            std::memcpy(message_, message, kept);
+            message_[kept] = '\0';
             if (size >= 0) {
                 if (static_cast<unsigned>(flag) & 0x20000000u) {
                     result_ = kBlockRequestHostMessage;

@@ -201,12 +201,8 @@ void CCodeSelectDlg::MakeControls() {
                 break;
             }
             case CodeSelectItem::kButton: {
-                zelcontrol::IButtonEx* button = zelCreateButton();
-                auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;
-                if (window == nullptr) {
-                    if (button != nullptr) button->GetUnknown()->Release();
-                    break;
-                }
+                const auto [button, window] = zelcommondlg::CreateNewButton();
+                if (window == nullptr) break;
                 window->Create(EXLC(item.text), visible | pal::WS_TABSTOP | pal::BS_PUSHBUTTON, rc, this, id);
                 made = window;
                 for (std::size_t i = 0; i < kCodeSelectButtons.size(); ++i) {

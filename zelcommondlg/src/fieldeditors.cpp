@@ -99,8 +99,7 @@ void CFieldDialogBase::CreateControls(const std::array<std::string, 4>* tips) {
 
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const FieldDlgItem& item = kFieldDlgButtons[i];
-        zelcontrol::IButtonEx* button = zelCreateButton();
-        auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;
+        const auto [button, window] = zelcommondlg::CreateNewButton();
         if (window == nullptr) continue;
         window->Create(*item.text != '\0' ? EXLC(item.text) : "",
                        pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP |

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "internal.h"
 #include "pal/controls/button.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
@@ -178,8 +179,7 @@ pal::BOOL CFilterDlg::OnInitDialog() {
     if (GetFont() != nullptr) group->SetFont(GetFont(), pal::FALSE);
     m_controls.push_back(std::move(group));
     for (int id : {pal::IDCANCEL, pal::IDOK}) {
-        zelcontrol::IButtonEx* button = zelCreateButton();
-        auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;
+        const auto [button, window] = zelcommondlg::CreateNewButton();
         if (window == nullptr) continue;
         const bool ok = id == pal::IDOK;
         window->Create(EXLC(ok ? "OK" : "Cancel"),

@@ -2,6 +2,7 @@
 
 #include "groupnamedlg.h"
 
+#include "internal.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/edit.h"
@@ -61,8 +62,7 @@ pal::BOOL CGroupNameEditDlg::OnInitDialog() {
         m_controls.push_back(std::move(label));
     }
     for (const GroupNameItem& item : kGroupNameButtons) {
-        zelcontrol::IButtonEx* button = zelCreateButton();
-        auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;
+        const auto [button, window] = zelcommondlg::CreateNewButton();
         if (window == nullptr) continue;
         const bool ok = item.id == pal::IDOK;
         window->Create(EXLC(item.text),

@@ -4,6 +4,13 @@
 
 #include "pal/handles.h"
 
+namespace pal {
+class CButton;
+}
+namespace zelcontrol {
+class IButtonEx;
+}
+
 namespace zelcommondlg {
 
 // The library's own resource module: every dialog loads its bitmaps, cursors and strings by it.
@@ -14,5 +21,13 @@ inline constexpr const char* kResourceModule = "zelcommondlg";
 // The handle of the library's resource module (the same for the whole process), taken when the
 // library is loaded.
 pal::HINSTANCE LibraryInstance();
+
+// A new button of zelCreateButton and its push-button window, not yet made. A button without
+// such a window is released: both are null then.
+struct NewButton {
+    zelcontrol::IButtonEx* button = nullptr;
+    pal::CButton* window = nullptr;
+};
+NewButton CreateNewButton();
 
 }  // namespace zelcommondlg

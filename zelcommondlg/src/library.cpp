@@ -1,7 +1,10 @@
-// The library's process-wide state: the instance handle, taken when the library is loaded.
+// The library's process-wide state: the instance handle, taken when the library is loaded; and
+// the new buttons its dialogs make.
 
 #include "internal.h"
+#include "pal/controls/button.h"
 #include "pal/resources.h"
+#include "zelcontrol/buttonex.h"
 
 namespace zelcommondlg {
 namespace {
@@ -17,6 +20,17 @@ const LibraryLoad g_libraryLoad;
 pal::HINSTANCE LibraryInstance() {
     static const pal::HINSTANCE instance = pal::Resources::ModuleHandle(kResourceModule);
     return instance;
+}
+
+NewButton CreateNewButton() {
+    zelcontrol::IButtonEx* button = zelCreateButton();
+    if (button == nullptr) return {};
+    auto* window = dynamic_cast<pal::CButton*>(button->GetWnd());
+    if (window == nullptr) {
+        button->GetUnknown()->Release();
+        return {};
+    }
+    return {button, window};
 }
 
 }  // namespace zelcommondlg

@@ -499,8 +499,9 @@ pal::LRESULT COrderConfirm::OnControlEvent(pal::WPARAM wParam, pal::LPARAM lPara
     if (pal::HIWORD(wParam) != zelcontrol::CE_PINCHECK) return 0;
     const char* answer = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
     if (std::strncmp(answer, "TRUE", 4) == 0) {
+        // The PIN the host checked: the field stays editable while the check is on its way.
         ConfirmScrubText(m_strPin);
-        m_strPin = PinText();
+        if (m_pPin != nullptr) m_pPin->GetCheckedPin(m_strPin);
         EndDialog(1);
         return 0;
     }

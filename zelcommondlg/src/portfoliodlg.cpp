@@ -227,6 +227,8 @@ pal::BOOL CPortfolioDlg::OnInitDialog() {
     if (!m_portIn.Items().empty())
         FillCandidateList();
     else if (m_pTree != nullptr)
+        // SelectGroup rather than SelectGroupByKey: the reason is the code selection's
+        // (codeselect.cpp, where it fills its candidates).
         m_pTree->SelectGroup("");
     Layout();
     return pal::TRUE;
@@ -774,6 +776,8 @@ void CPortfolioDlg::OnDestroy() {
 
 int RunPortfolioDlg(pal::HWND parent, int kind, int group, const char* array_name, int max_items) {
     CPortfolioDlg dlg(pal::CWnd::FromHandle(parent));
+    // A negative maximum counts as 0, which takes the group manager's own maximum: as an
+    // unsigned number it would allow every count.
     dlg.SetParams(kind, group, array_name, static_cast<unsigned>(std::max(0, max_items)));
     return dlg.DoModal() == pal::IDOK ? dlg.m_nGroupNo : -1;
 }

@@ -160,6 +160,7 @@ const pdn::CContent& CPublicDlg::Item(const std::string& key) const {
 void CPublicDlg::BorrowHosted() {
     if (m_pHosted == nullptr || !m_pHosted->IsWindow()) return;
     m_pFirstParent = m_pHosted->GetParent();
+    m_bHadFirstParent = m_pFirstParent != nullptr;
     m_pHosted->GetClientRect(&m_rcHosted);
     m_pHosted->GetWindowRect(&m_rcHostedPlace);
     if (m_pFirstParent != nullptr) m_pFirstParent->ScreenToClient(&m_rcHostedPlace);
@@ -172,6 +173,8 @@ pal::BOOL CPublicDlg::OnInitDialog() {
     SetWindowText(m_strTitle);
     const int width = m_rcSize.right - m_rcSize.left;
     const int height = m_rcSize.bottom - m_rcSize.top;
+    // A size of 0 (or less) keeps the template's size: a window of no size could not be seen
+    // or closed.
     if (width > 0 && height > 0)
         SetWindowPos(nullptr, 0, 0, width, height, pal::SWP_NOMOVE | pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
     BorrowHosted();
@@ -210,14 +213,19 @@ void CPublicDlg::PostNcDestroy() {
 
 void CPublicDlg::OnDestroy() {
     CTitleDialog::OnDestroy();
-    if (m_pHosted == nullptr) return;
-    pal::CWnd* hosted = std::exchange(m_pHosted, nullptr);
+    if (m_pHosted.isNull()) return;  // never given, or it freed itself meanwhile
+    const QPointer<pal::CWnd> hosted = m_pHosted;
+    m_pHosted.clear();
+    const bool parentLives = !m_pFirstParent.isNull() && m_pFirstParent->IsWindow();
     if (m_bOwnsHosted != 0) {
         if (hosted->IsWindow()) hosted->SendMessage(pal::WM_CLOSE);
-        delete hosted;
-        if (m_pFirstParent != nullptr && m_pFirstParent->IsWindow())
-            m_pFirstParent->SendMessage(UM_PUBLICDLG_HOSTEDCLOSED, 0, 0);
+        // A window that frees itself when it is closed is gone already.
+        delete hosted.data();
+        if (parentLives) m_pFirstParent->SendMessage(UM_PUBLICDLG_HOSTEDCLOSED, 0, 0);
     } else if (hosted->IsWindow()) {
+        // The window it sat in is gone: it stays here and ends with the dialog, as a child of a
+        // closed window does.
+        if (m_bHadFirstParent && !parentLives) return;
         // Given back where it sat, at the size it had.
         hosted->SetParent(m_pFirstParent);
         hosted->MoveWindow(m_rcHostedPlace.left, m_rcHostedPlace.top, m_rcHosted.right - m_rcHosted.left,

@@ -5,6 +5,8 @@
 // parent while it is open. Modal through the public-dialog exports; modeless as the quick-trade
 // window, which deletes itself when its window is destroyed.
 
+#include <QPointer>
+
 #include <map>
 #include <string>
 
@@ -66,9 +68,12 @@ public:
     int m_bAskBeforeCancel = 0;
     std::string m_strTitle;
     pal::RECT m_rcSize{};  // only its width and height are used
-    pal::CWnd* m_pHosted = nullptr;
-    pal::CWnd* m_pFirstParent = nullptr;
-    pal::RECT m_rcHosted{};  // the hosted window's client rectangle when borrowed
+    // Guarded: the quick-trade window outlives the caller's screen, and a hosted window may free
+    // itself first; a pointer whose object is gone reads null.
+    QPointer<pal::CWnd> m_pHosted;
+    QPointer<pal::CWnd> m_pFirstParent;
+    bool m_bHadFirstParent = false;  // the hosted window sat in a parent when borrowed
+    pal::RECT m_rcHosted{};          // the hosted window's client rectangle when borrowed
     int m_nButtons = -1;
     int m_nDisplayMode = 0;
 

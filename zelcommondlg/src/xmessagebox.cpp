@@ -810,6 +810,8 @@ CXDialogTemplate::CXDialogTemplate(pal::HWND owner, const char* text, const char
     }
     const int check_width =
         check_row >= 0 ? caption_widths_[static_cast<std::size_t>(check_row)] + check_height - 15 : 0;
+    // The room the check box asks of the client: its caption and its box, wider than its window.
+    const int check_room = check_row >= 0 ? check_width + 15 + 16 : 0;
 
     // The button row.
     std::vector<int> widths;
@@ -836,7 +838,7 @@ CXDialogTemplate::CXDialogTemplate(pal::HWND owner, const char* text, const char
     client.bottom = row.bottom + 12;
     client.right = std::max<pal::LONG>(client.right, row_width + 24);
     if (check_row >= 0) {
-        client.right = std::max<pal::LONG>(client.right, check_width + 16);
+        client.right = std::max<pal::LONG>(client.right, check_room);
         // The check box sits left of the row: room for both.
         if (right_aligned)
             client.right = std::max<pal::LONG>(client.right, 11 + check_width + 12 + row_width + 8);
@@ -853,7 +855,7 @@ CXDialogTemplate::CXDialogTemplate(pal::HWND owner, const char* text, const char
                 captions_[static_cast<std::size_t>(check_row)]);
         row.bottom = check.bottom;
         client.bottom = row.bottom + 10;
-        client.right = std::max<pal::LONG>(client.right, check.right + 8);
+        client.right = std::max<pal::LONG>(client.right, std::max<int>(check.right + 8, check_room));
     }
     client.bottom = std::max<pal::LONG>(client.bottom, row.bottom + 16);
     client.right = std::max<pal::LONG>(client.right, row.right + 8);
@@ -917,6 +919,8 @@ int XMessageBox(pal::HWND owner, const char* text, const char* caption, pal::UIN
                 const XMSGBOXPARAMS* params) {
     try {
         if (owner == 0) {
+            // The active window stands for its last active popup: here a popup that is active is
+            // itself the active window, so the active window is its own last active popup.
             if (pal::CWnd* active = pal::CWnd::GetActiveWindow()) owner = active->m_hWnd;
         }
         if ((style & pal::MB_ICONHAND) && (style & pal::MB_SYSTEMMODAL)) {

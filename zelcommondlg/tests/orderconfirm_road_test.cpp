@@ -484,4 +484,27 @@ TEST_F(OrderConfirmRoadTest, NoPinReachesAnyOutput) {
         EXPECT_EQ(text.find(pin), std::string::npos) << where;
 }
 
+// The batch hands back the PIN the host accepted: the field stays editable while the check is
+// out, and what the user types after pressing OK has not been checked.
+TEST_F(OrderConfirmRoadTest, TheBatchHandsBackThePinTheHostChecked) {
+    Connect();
+    SignOn(1);
+    ORDERCONFIRM_BATCH_SUMMARY summary{};
+    summary.kind = 'D';
+    summary.buyAccounts = 1;
+    summary.buySymbols = 1;
+    summary.buyVolume = 100;
+    std::string pin = "before";
+    const int answer = ConfirmBatch(summary, &pin, {[&](COrderConfirm& dlg) {
+                                        dlg.PinControl()->SetText("123456");
+                                        Press(dlg, pal::IDOK);
+                                        // Typed on before the host's answer is back.
+                                        dlg.PinControl()->SetText("999999");
+                                        return true;
+                                    }});
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(pin, "123456");
+    EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace

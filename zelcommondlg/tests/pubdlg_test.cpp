@@ -90,6 +90,7 @@ public:
     pal::LRESULT answer = 0;
     int* asks = nullptr;
     int* closes = nullptr;
+    bool frees_itself = false;  // deletes itself once its window is gone
 
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcommondlg::UM_PUBLICDLG_ASKCANCEL) {
@@ -98,6 +99,11 @@ public:
         }
         if (message == pal::WM_CLOSE && closes != nullptr) ++*closes;
         return pal::CWnd::WindowProc(message, wParam, lParam);
+    }
+
+protected:
+    void PostNcDestroy() override {
+        if (frees_itself) delete this;
     }
 
 private:
@@ -452,6 +458,44 @@ TEST_F(PublicDlgTest, QuickTradeWindowAsksBeforeCancelAndFreesItself) {
         EXPECT_TRUE(paltest::WaitUntil([&] { return alive.isNull(); })) << command;
         EXPECT_TRUE(deleted) << command;
         EXPECT_EQ(owner.closed_notices, 1) << command;
+    }
+}
+
+// The quick-trade window outlives what it was given: the caller's screen may close first, and
+// the hosted window may free itself first. Closing the window afterwards touches neither.
+TEST_F(PublicDlgTest, QuickTradeWindowClosesAfterTheScreenOrTheHostedWindowWentFirst) {
+    struct Case {
+        const char* name;
+        bool screen_goes;  // else the hosted window frees itself
+    };
+    const Case cases[] = {{"the caller's screen closes first", true},
+                          {"the hosted window frees itself first", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_unique<FirstParent>();
+        bool deleted = false;
+        int asks = 0;
+        auto* hosted = new Hosted(&deleted);
+        hosted->asks = &asks;
+        hosted->frees_itself = !c.screen_goes;
+        ASSERT_TRUE(hosted->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 200, 100},
+                                   owner.get(), 9));
+        EXPECT_EQ(zelcommondlg_QuickTrade_modelless(owner->m_hWnd, hosted, "Quick order"), 8);
+        auto* window = dynamic_cast<CPublicDlg*>(hosted->GetParent());
+        ASSERT_NE(window, nullptr);
+        QPointer<QWidget> alive(window);
+        EXPECT_TRUE(paltest::WaitUntil([&] { return Exposed(*window); }));
+        if (c.screen_goes) {
+            owner.reset();
+        } else {
+            hosted->DestroyWindow();
+            ASSERT_TRUE(deleted);
+        }
+        window->PostMessage(zelcommondlg::UM_PUBLICDLG_COMMAND, zelcommondlg::kPublicCommandCancel, 0);
+        EXPECT_TRUE(paltest::WaitUntil([&] { return alive.isNull(); }, 20000));
+        EXPECT_TRUE(deleted);
+        // A hosted window that is gone is not asked before the Cancel.
+        EXPECT_EQ(asks, c.screen_goes ? 1 : 0);
     }
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <memory>
 
 #include <QTimer>
 
 #include <string>
 
 #include "../../wex/SHARE/tests/log_capture.h"
+#include "../src/blockrequest.h"
 #include "../src/webtoken.h"
 #include "pal/dc.h"
 #include "road.h"
@@ -188,6 +191,57 @@ TEST_F(WebTokenRoad, EachFailureLeavesTheAddressAndWritesItsOneLine) {
     EXPECT_GT(other.paints_while_disabled, 0);
     EXPECT_TRUE(owner.IsWindowEnabled());
     host->Command("resume");
+}
+
+// A reply whose host message is longer than the wait's message field (255 characters and its
+// zero), as an error text or as the message a data reply carries, stays inside that field:
+// nothing beyond the request object is written.
+TEST_F(WebTokenRoad, ALongHostMessageStaysInsideTheMessageField) {
+    Connect();
+    SignOnCustomer();
+    struct Guarded {
+        zelcommondlg::CBlockRequestImpl<zelcommondlg::ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_INPUT0,
+                                        zelcommondlg::ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_OUTPUT0>
+            request{kService, nullptr, 0, 1, 10};
+        unsigned char guard[1024];
+    };
+    struct Case {
+        const char* name;
+        zcc_test::HostReply reply;
+    };
+    const std::string accepted = Layout(279).Byte(1, 'Y').Bytes();
+    const Case cases[] = {
+        {"error text of 200", {"", false, "01234 " + std::string(200, 'm')}},
+        {"data reply with a message of 250", {accepted, false, "", std::string(250, 'm')}},
+        {"data reply with a message of 255", {accepted, false, "", std::string(255, 'm')}},
+        {"data reply with a message of 256", {accepted, false, "", std::string(256, 'm')}},
+        {"data reply with a message of 257", {accepted, false, "", std::string(257, 'm')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteReplies(kService, {c.reply});
+        auto guarded = std::make_unique<Guarded>();
+        std::memset(guarded->guard, 0x5A, sizeof guarded->guard);
+        zelcommondlg::ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_INPUT0 input{};
+        input.kind = '2';
+        const int result = guarded->request.Request(&input);
+        EXPECT_LE(std::strlen(guarded->request.message()), 255u);
+        std::size_t touched = 0;
+        for (unsigned char b : guarded->guard)
+            if (b != 0x5A) ++touched;
+        EXPECT_EQ(touched, 0u) << "result " << result;
+    }
+}
+
+// An accepted token whose reply also carries a long host message (the PC client adds the subject
+// in brackets to it) still joins the address.
+TEST_F(WebTokenRoad, AnAcceptedReplyWithALongHostMessageStillGivesTheToken) {
+    Connect();
+    SignOnCustomer();
+    WriteReplies(kService, {{Layout(279).Byte(1, 'Y').Bytes(), false, "", std::string(256, 'm')}});
+    const std::string url = "https://broker.example/news";
+    const std::string withToken = zelcommondlg::URLAppendToken(url);
+    EXPECT_EQ(withToken.rfind(url + "?token=", 0), 0u) << withToken;
 }
 
 }  // namespace

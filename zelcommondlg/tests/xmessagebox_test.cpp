@@ -272,6 +272,45 @@ TEST(XMessageBox, CheckBoxBitsJoinTheResult) {
 
 // --- count-down and disable time ---------------------------------------------------------------
 
+// Whatever its caption, the check box has the client's width to itself with 16 pixels to spare
+// beyond its caption and box (its window is 15 pixels narrower than those two).
+TEST(XMessageBox, TheCheckBoxCaptionWidensTheBox) {
+    zelcommondlg::SetMessageBoxTickForTesting(kNever);
+    struct Case {
+        const char* name;
+        std::string caption;  // empty: the standard one
+    };
+    const Case cases[] = {
+        {"standard caption", ""},
+        {"caption of 40", std::string(40, 'W')},
+        {"caption of 90", std::string(90, 'W')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMSGBOXPARAMS params;
+        if (!c.caption.empty()) {
+            params.bOwnCaptions = 1;
+            std::strcpy(params.szCaptions[zelcommondlg::kRowNoAskToday], c.caption.c_str());
+        }
+        pal::RECT client{}, check{};
+        RunBox(
+            "Wide", pal::MB_OK | zelcommondlg::XMB_NOASKTODAY | zelcommondlg::XMB_NOSOUND, &params,
+            [&](pal::CWnd& box) {
+                box.GetClientRect(&client);
+                pal::CWnd* item = box.GetDlgItem(zelcommondlg::IDXMBCHECKBOX);
+                ASSERT_NE(item, nullptr);
+                item->GetWindowRect(&check);
+                box.ScreenToClient(&check);
+                ClickItem(box, pal::IDOK);
+            },
+            "M");
+        const int checkWidth = check.right - check.left;
+        ASSERT_GT(checkWidth, 0);
+        EXPECT_GE(client.right, checkWidth + 15 + 16) << "check box " << checkWidth;
+        EXPECT_GE(client.right, check.right + 8);
+    }
+}
+
 TEST(XMessageBox, CountDownPressesTheDefaultButton) {
     zelcommondlg::SetMessageBoxTickForTesting(kNever);
     struct Case {

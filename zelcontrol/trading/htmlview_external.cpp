@@ -429,7 +429,7 @@ std::string BuildDatedParameterFor(const std::string& text, int day, unsigned se
 }
 
 std::string BuildDatedParameter(const std::string& text) {
-    char info[128] = {};
+    char info[WEX_TEXT_BUF] = {};
     GetWexSystemInfo("DATE", info);
     int day = 0;
     if (std::strlen(info) >= 8) day = std::atoi(std::string(info + 6, 2).c_str());

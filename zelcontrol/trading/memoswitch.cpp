@@ -164,10 +164,10 @@ pal::LRESULT CCexMemoMgrWnd::OnWexReply(pal::WPARAM id, pal::LPARAM map) {
         return 0;
     }
     if (cloudRequestId == 0) return -1;
-    char subject[33] = {};
+    char subject[WEX_SUBJECT_BUF] = {};
     std::vector<char> data(62119);
     int flag = 0, order = 0;
-    char message[257] = {};
+    char message[WEX_TEXT_BUF] = {};
     const int size = WexGetRp(m_hWnd, static_cast<int>(map), subject, data.data(),
                               static_cast<int>(data.size()), &flag, message, 0, &order);
     cloudRequestId = size;  // a second reply of the same id is ignored

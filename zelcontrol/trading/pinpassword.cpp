@@ -138,6 +138,11 @@ void CPinPassword::GetText(std::string& text) {
     if (m_edit->IsWindow()) text = m_edit->GetWindowText();
 }
 
+void CPinPassword::GetCheckedPin(std::string& pin) {
+    // A PIN kept while its check is still on its way has not been accepted yet.
+    pin = m_nCheckId == 0 ? m_strCheckedPin : std::string();
+}
+
 void CPinPassword::LoadSavedPin() {
     if (mcfg_IsAccountPINSave()) {
         if (m_edit->IsWindow()) {
@@ -305,7 +310,8 @@ void CPinPassword::OnReply(int id, int map_id) {
         const int r = WexGetRp(m_hWnd, map_id, subject, data, sizeof data, &flags, message, 0, nullptr);
         const bool failed = r == -2 || (flags & WEX_RP_FAILED) != 0;
         if (m_bNotifyParent) {
-            ForgetCheckedPin();
+            // The parent takes the PIN the host checked, not what the field holds by now.
+            if (failed) ForgetCheckedPin();
             m_bNotifyParent = 0;
             m_strReply = failed ? message : "TRUE";
             Event2(999, reinterpret_cast<LPARAM>(m_strReply.c_str()));

@@ -95,6 +95,7 @@ public:
     void SetCheckBackColor(PimColor color) override;
     void SetEditForeColor(PimColor color) override;
     void SetColorSet(int value) override;
+    void GetCheckedPin(std::string& pin) override;
 
     // The check box's answer to a click: `remember` is the new state.
     void OnRememberPin(bool remember);
@@ -138,6 +139,7 @@ private:
     bool m_bInReset = false;
     std::string m_strReply;  // the event 999 text while the parent reads it
     // The PIN of the check on its way: kept when the host accepts it, whatever the field holds
-    // by then; wiped when the reply comes.
+    // by then. Wiped when the reply comes, except an accepted check the parent asked for: that
+    // PIN stays for the parent (GetCheckedPin) until the next check or the control's end.
     std::string m_strCheckedPin;
 };

@@ -310,9 +310,14 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     ASSERT_TRUE(change_button(last_, 0));   // the placed order
     ASSERT_FALSE(change_button(last_, 1));  // a filled one
 
-    // A click on the order number's heading sorts by it, the oldest first (filled, then open);
-    // a second click the other way round, which is the order of the times again.
+    // A click on the order number's heading sorts by it, the newest first, which is the order of
+    // the times the list came in; a second click the other way round, the oldest first (filled,
+    // then open); a third the newest first again.
     const int heading_x = grid_left + 166, heading_y = status.Middle() + 119;
+    desk_.Click(heading_x, heading_y);
+    Settle(1000ms);
+    Shot("day_13_sorted_down");
+    EXPECT_EQ(last_.copy(rows), latest_first);
     desk_.Click(heading_x, heading_y);
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -328,7 +333,7 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     EXPECT_TRUE(PumpUntil(
         [&] {
             Settle(300ms);
-            Shot("day_13_sorted_down");
+            Shot("day_13_sorted_down_again");
             return last_.copy(rows) == latest_first;
         },
         30s));

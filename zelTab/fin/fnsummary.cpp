@@ -253,7 +253,8 @@ void CFnSummaryWnd::OnReply(pal::LPARAM map_id) {
     const int read = WexGetRp(m_hWnd, static_cast<int>(map_id), subject, m_reply.data(), kReplySize, &flags,
                               text, 0, nullptr);
     if (read < 1 || (static_cast<unsigned>(flags) & kFinHostError) != 0) {
-        // The grid stays cleared; the host's text tells the user why.
+        // The grid stays cleared and the host's text tells the user why, as the other financial
+        // cells tell theirs: an empty grid alone reads as a symbol without figures.
         std::fill(m_reply.begin(), m_reply.end(), '\0');
         ShowFinHostError(this, std::string(text, strnlen(text, sizeof text)).c_str());
         return;

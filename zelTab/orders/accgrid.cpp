@@ -619,10 +619,11 @@ void CAccGrid::OnTH_LClicked(int col, long, int updn, pal::RECT*, pal::POINT*, i
         Notify(kAccGridHeading, value, col);
     } else if (m_nViewKind == kAccKindHistorical) {
         Notify(kAccGridHeading, 0xFFFF, col);
-    } else if (SortsByHeading()) {
-        // The view sorts by the clicked column: ascending first, the other way round at the
-        // next click on the same heading.
-        m_nSortDir = col == m_nSortCol && m_nSortDir == 1 ? 0 : 1;
+    } else if (SortsByHeading() && GetNumberRows() > 0) {
+        // The view sorts its rows by the clicked column: direction 0 on a new column (the view's
+        // descending order, 1 being ascending), the other direction at the next click on the
+        // same heading. Without rows there is nothing to sort and the view keeps its order.
+        m_nSortDir = col == m_nSortCol && m_nSortDir == 0 ? 1 : 0;
         m_nSortCol = col;
         Notify(kAccGridHeading, m_nSortDir, col);
     }

@@ -111,7 +111,10 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
     EXPECT_EQ(view.GetGrid()->GetHintText(view.GetGrid()->ColumnOfField(9), 3),
               "a full match of a shown order takes its row");
 
-    // A click on the order number's heading (column 1) sorts ascending, the next one descending.
+    // A click on the order number's heading (column 1) sorts descending, the next one ascending,
+    // and so on.
+    ClickHeading(*view.GetGrid(), 1);
+    EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"40", "32", "31", "30", "12"}));
     ClickHeading(*view.GetGrid(), 1);
     EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
     ClickHeading(*view.GetGrid(), 1);

@@ -210,15 +210,19 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     EXPECT_EQ(view.GetSubWnd()->GetSymbolCombo()->GetWnd()->SendMessage(pal::CB_GETCOUNT), 5);
     EXPECT_EQ(PortfolioTotal(view, 2), "5");
 
-    // Sorting by a click on the type code's heading (column 3), ascending first and descending at
-    // the next click: equal keys keep their order ascending and come reversed descending.
+    // Sorting by a click on the type code's heading (column 3): descending at the first click,
+    // then ascending and descending in turn: equal keys keep their order ascending and come
+    // reversed descending.
+    ClickHeading(*view.GetGrid(), 3);
+    EXPECT_EQ(view.GetSortField(), 3);
+    EXPECT_EQ(view.GetSortDirection(), 0);
     struct Sort {
         int direction;
         std::vector<std::string> rows;
     };
     for (const Sort& s :
-         {Sort{1, {"1234567/SCC", "1234567/PTT", "1234567/AOT-R", "1234567/KBANK", "7654321/PTT"}},
-          Sort{0, {"7654321/PTT", "1234567/KBANK", "1234567/AOT-R", "1234567/PTT", "1234567/SCC"}}}) {
+         {Sort{1, {"1234567/SCC", "1234567/KBANK", "1234567/AOT-R", "1234567/PTT", "7654321/PTT"}},
+          Sort{0, {"7654321/PTT", "1234567/PTT", "1234567/AOT-R", "1234567/KBANK", "1234567/SCC"}}}) {
         ClickHeading(*view.GetGrid(), 3);
         EXPECT_EQ(view.GetSortField(), 3);
         EXPECT_EQ(view.GetSortDirection(), s.direction);
@@ -231,7 +235,7 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
         Publish("stcr.*.*.PTT", stcr.Bytes(), [&] { return PortfolioRow(view, 0, {8}) == "130.00"; }));
     EXPECT_EQ(
         PortfolioRows(view, {2, 8}),
-        (std::vector<std::string>{"PTT/130.00", "KBANK/0.00", "AOT-R/50.00", "PTT/130.00", "SCC/0.00"}));
+        (std::vector<std::string>{"PTT/130.00", "PTT/130.00", "AOT-R/50.00", "KBANK/0.00", "SCC/0.00"}));
 
     // The type filter: the empty type stands above "All".
     zelcontrol::IComboBoxEx* types = view.GetSubWnd()->GetTypeCombo();

@@ -237,6 +237,7 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
         int column, direction;
         std::vector<std::string> numbers;
     };
+    int previous = -1;
     for (const Sort& s : {Sort{4, 1, {"0", "102", "103", "104", "105", "200"}},
                           Sort{4, 0, {"200", "105", "104", "103", "102", "0"}},
                           // Sides: the unnumbered order first, then the orders by number.
@@ -245,6 +246,12 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
                           // Times: the change record of order 103 came last.
                           Sort{3, 1, {"0", "102", "104", "105", "200", "103"}},
                           Sort{3, 0, {"103", "200", "105", "104", "102", "0"}}}) {
+        if (s.column != previous) {
+            // A column's first click sorts descending; the clicks after it turn the direction.
+            ClickHeading(*view.GetGrid(), s.column);
+            EXPECT_EQ(view.GetSortDirection(), 0) << "column " << s.column;
+            previous = s.column;
+        }
         ClickHeading(*view.GetGrid(), s.column);
         EXPECT_EQ(view.GetSortField(), view.GetGrid()->FieldOfColumn(s.column));
         EXPECT_EQ(view.GetSortDirection(), s.direction);
@@ -274,7 +281,8 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_EQ(batch->GetWnd()->GetWindowText(), "Cancel (2)");
     // Sorting again keeps the checks.
-    ClickHeading(*view.GetGrid(), 4);
+    ClickHeading(*view.GetGrid(), 4);  // descending
+    ClickHeading(*view.GetGrid(), 4);  // ascending
     EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"0", "102", "103", "104", "105", "200"}));
     EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_EQ(view.GetGrid()->GetCheck(checks, rowOf("104")), 1);
@@ -355,7 +363,8 @@ TEST_F(OrderStatusRoad, HiddenNewOrdersAndPendingOrdersAreListedOnce) {
     numbered.orderNo = 13, numbered.status = '0';
     ASSERT_TRUE(publish(numbered, "numbered"));
     EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"12", "13", "11"}));
-    ClickHeading(*view.GetGrid(), 3);  // the order time, ascending
+    ClickHeading(*view.GetGrid(), 3);  // the order time, descending
+    ClickHeading(*view.GetGrid(), 3);  // and ascending
     EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"11", "13", "12"}));
     view.DestroyWindow();
 }

@@ -498,14 +498,14 @@ TEST_F(OrderGrid, HeadingClicksSortTheSortingViewsBothWays) {
         grid->SetNumberRows(2);
         for (int col : {1, 1, 1, 2})
             paltest::Click(*grid, Centre(*grid, col, -1));
-        EXPECT_EQ(owner.notices, (std::vector<Notice>{{kAccGridHeading, 1, 1},
-                                                      {kAccGridHeading, 0, 1},
+        EXPECT_EQ(owner.notices, (std::vector<Notice>{{kAccGridHeading, 0, 1},
                                                       {kAccGridHeading, 1, 1},
-                                                      {kAccGridHeading, 1, 2}}));
+                                                      {kAccGridHeading, 0, 1},
+                                                      {kAccGridHeading, 0, 2}}));
         grid->BuildColumns();
         owner.notices.clear();
         paltest::Click(*grid, Centre(*grid, 2, -1));
-        EXPECT_EQ(owner.notices, (std::vector<Notice>{{kAccGridHeading, 1, 2}}));
+        EXPECT_EQ(owner.notices, (std::vector<Notice>{{kAccGridHeading, 0, 2}}));
     }
     for (int kind : {kAccKindUnmatched, kAccKindDealSummary, kAccKindOvernight}) {
         SCOPED_TRACE(kind);
@@ -514,6 +514,34 @@ TEST_F(OrderGrid, HeadingClicksSortTheSortingViewsBothWays) {
         grid->SetNumberRows(2);
         paltest::Click(*grid, Centre(*grid, 1, -1));
         EXPECT_TRUE(owner.notices.empty());
+    }
+}
+
+// The portfolio grids tell their view of a heading click only while they hold rows, and a column
+// clicked for the first time starts at direction 0 (the view's descending order, 1 being
+// ascending); the next click on it turns the direction.
+TEST_F(OrderGrid, PortfolioHeadingClicksNeedRowsAndStartAtDirectionZero) {
+    if (RanWithFields()) return;
+    struct Case {
+        int kind;
+        long rows;
+        std::vector<int> columns;
+        std::vector<Notice> expected;
+    };
+    const Case cases[] = {
+        {kAccKindPortfolioCash, 0, {1}, {}},
+        {kAccKindPortfolioCredit, 0, {2}, {}},
+        {kAccKindPortfolioCash, 2, {1, 1}, {{kAccGridHeading, 0, 1}, {kAccGridHeading, 1, 1}}},
+        {kAccKindPortfolioCredit, 2, {2, 3}, {{kAccGridHeading, 0, 2}, {kAccGridHeading, 0, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " rows " + std::to_string(c.rows));
+        owner.notices.clear();
+        auto grid = MakeGrid(c.kind);
+        grid->SetNumberRows(c.rows);
+        for (int col : c.columns)
+            paltest::Click(*grid, Centre(*grid, col, -1));
+        EXPECT_EQ(owner.notices, c.expected);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "orders/dealsummary.h"
 #include "orders_dealhist_road.h"
 #include "pal/controls/combobox.h"
+#include "rolbase/rolbase.h"
 #include "zelcontrol/combobox.h"
 #include "zelutil/syspath.h"
 
@@ -349,6 +350,23 @@ TEST_F(DealRoad, TheBodyLaysItsBoxesOverTheColumnsAndScrollsAWideGrid) {
     EXPECT_EQ(si.nMax, grid->GetTotalBaseWidth());
     body->SendMessage(pal::WM_HSCROLL, 1 /* SB_LINERIGHT */, 0);
     EXPECT_EQ(body->GetScrollPosition(), 1 + (si.nMax - static_cast<int>(si.nPage)) / 20);
+}
+
+// A view closed while its deal request is out (a cell that GetCell made for its caller) leaves no
+// wait level on its tab screen: the reply that would have ended it no longer comes.
+TEST_F(DealRoad, AViewClosedWithItsRequestOutEndsItsWait) {
+    if (RanInRoot()) return;
+    WriteDeals({});
+    Connect();
+    SignOnCustomer();
+    ASSERT_NE(Make(3056), nullptr);  // the factory's notice sends the first request
+    ASSERT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::TRUE);
+    tab->UnlinkCell(cell, 0);
+    cell->DestroyWindow();
+    delete cell;
+    cell = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return tbc_GetWaitCursorState(tab->m_hWnd) == pal::FALSE; }, zcc_test::kLong))
+        << "the tab screen still shows the wait cursor";
 }
 
 }  // namespace

@@ -606,4 +606,50 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     EXPECT_NE(boxes[0].find("no credit balance"), std::string::npos) << boxes[0];
 }
 
+// An order the host has not numbered yet (original order number 0) is shown at the top by its
+// first notice; each later notice of it shows in its row.
+TEST_F(UnmatchedRoad, AnOrderWithoutANumberShowsEachOfItsNotices) {
+    if (parent) return;
+    WriteReplies(kOrderSubject, {{Page(0, 0, {OrderC()}), false}});
+    Connect();
+    SignOnAs(3, "staff01", {"1234567C"});
+    CUnmatchedWnd& view = OpenCell();
+    view.SetAccount("1234567");
+    ASSERT_TRUE(Replied(view, 1)) << host->Out();
+    const std::string subject = MakeStkCnsSubject("*");
+    ASSERT_TRUE(host->WaitFor("subject=" + subject + " ", kLong)) << host->Out();
+    struct Step {
+        char status;
+        const char* reason;
+        const char* shown;  // the status column of the top row
+    };
+    const Step steps[] = {{'A', "", "Pending New ()"}, {'8', "R01", "Rejected (R01)"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        Order pending;
+        pending.key = 9, pending.orderNo = 0, pending.account = "1234567", pending.symbol = "NEW";
+        pending.volume = 5, pending.price = 1000, pending.status = step.status, pending.reason = step.reason;
+        Publish(subject, pending);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return Grid(view).GetNumberRows() == 2 && Text(view, 0, 9) == step.shown; }, kLong))
+            << "top row: " << Text(view, 0, 9);
+    }
+}
+
+// A view closed while its request is out (a cell that GetCell made for its caller) leaves no
+// wait level on its tab screen: the reply it dropped would have ended it.
+TEST_F(UnmatchedRoad, AViewClosedWithItsRequestOutEndsItsWait) {
+    if (parent) return;
+    WriteReplies(kOrderSubject, {{Page(0, 0, {OrderC()}), false}});
+    Connect();
+    SignOnAs(3, "staff01", {"1234567C"});
+    CUnmatchedWnd& view = OpenCell();
+    view.SetAccount("1234567");
+    ASSERT_GE(view.GetRequestId(), 10);
+    ASSERT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::TRUE);
+    cell.reset();
+    EXPECT_TRUE(PumpUntil([&] { return tbc_GetWaitCursorState(tab->m_hWnd) == pal::FALSE; }, kLong))
+        << "the tab screen still shows the wait cursor";
+}
+
 }  // namespace

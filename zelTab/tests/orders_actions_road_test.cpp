@@ -609,4 +609,29 @@ TEST_F(ActionsRoad, AnOrderArrivingDuringAnEditLeavesTheEditOnItsOrder) {
     view.DestroyWindow();
 }
 
+// The tab screen lets the view go while its batch confirmation runs (the dialog runs a loop of its
+// own): once the user confirms, nothing of the view is read or written and no order goes out.
+TEST_F(ActionsRoad, TheViewGoesWhileItsBatchConfirmationRuns) {
+    Connect();
+    SignOnCustomer();
+    auto view = std::make_unique<COrderStatusWnd>();
+    Open(*view, screen);
+    view->GetGrid()->SetCheck(Col(*view, 0), 0, 1);
+    bool gone = false;
+    mcfg_SetAccountPINSave(1, "246810");
+    {
+        DialogSteps steps("Batch Order check", {[&](pal::CWnd& dlg) {
+                              view.reset();
+                              gone = true;
+                              orders_test::PressDialog(dlg, pal::IDOK);
+                              return true;
+                          }});
+        pal::SendMessage(view->m_hWnd, pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
+        EXPECT_TRUE(steps.Done());
+    }
+    mcfg_SetAccountPINSave(0, "");
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(Requests(kOrderService), 0);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,8 @@ void WithModal(const std::string& caption, const std::function<void()>& start,
     EXPECT_TRUE(done) << caption;
 }
 
+Order OrderC();
+
 class UnmatchedRoad : public RoadTest {
 protected:
     void SetUp() override {
@@ -174,6 +177,20 @@ protected:
         EXPECT_NE(view, nullptr);
         view->MoveWindow(0, 0, 880, 560);
         return *view;
+    }
+
+    // A staff member's cell for account 1234567, its first page (order C) read and the notices of
+    // every account followed.
+    CUnmatchedWnd& OpenFollowingOrderC() {
+        WriteReplies(kOrderSubject, {{Page(0, 0, {OrderC()}), false}});
+        Connect();
+        SignOnAs(3, "staff01", {"1234567C"});
+        CUnmatchedWnd& view = OpenCell();
+        view.SetAccount("1234567");
+        EXPECT_TRUE(Replied(view, 1)) << host->Out();
+        EXPECT_TRUE(host->WaitFor(std::string("subject=") + MakeStkCnsSubject("*") + " ", kLong))
+            << host->Out();
+        return view;
     }
 
     CAccGrid& Grid(CUnmatchedWnd& view) { return *view.GetGrid(); }
@@ -610,14 +627,8 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
 // first notice; each later notice of it shows in its row.
 TEST_F(UnmatchedRoad, AnOrderWithoutANumberShowsEachOfItsNotices) {
     if (parent) return;
-    WriteReplies(kOrderSubject, {{Page(0, 0, {OrderC()}), false}});
-    Connect();
-    SignOnAs(3, "staff01", {"1234567C"});
-    CUnmatchedWnd& view = OpenCell();
-    view.SetAccount("1234567");
-    ASSERT_TRUE(Replied(view, 1)) << host->Out();
+    CUnmatchedWnd& view = OpenFollowingOrderC();
     const std::string subject = MakeStkCnsSubject("*");
-    ASSERT_TRUE(host->WaitFor("subject=" + subject + " ", kLong)) << host->Out();
     struct Step {
         char status;
         const char* reason;
@@ -650,6 +661,56 @@ TEST_F(UnmatchedRoad, AViewClosedWithItsRequestOutEndsItsWait) {
     cell.reset();
     EXPECT_TRUE(PumpUntil([&] { return tbc_GetWaitCursorState(tab->m_hWnd) == pal::FALSE; }, kLong))
         << "the tab screen still shows the wait cursor";
+}
+
+// An account that sends no request (the panel's List All Account, or the container's code 2 with
+// "0" and then code 3) replaces the request still out: its wait ends at once, and its late reply
+// leaves the emptied list empty.
+TEST_F(UnmatchedRoad, AnOlderReplyDoesNotFillTheListAfterARefusedAccount) {
+    if (parent) return;
+    CUnmatchedWnd& view = OpenFollowingOrderC();
+    const std::string subject = MakeStkCnsSubject("*");
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        std::int32_t key;  // of the order published after the late reply
+    };
+    const Case cases[] = {
+        {"the panel's List All Account", [&] { view.SetAccount(""); }, 21},
+        {"the container's code 2 with 0, then code 3",
+         [&] {
+             CodeEditItem zero;
+             zero.account = "0";
+             view.OnCellNotify(&zero, 2);
+             view.OnCellNotify(nullptr, 3);
+         },
+         22},
+    };
+    int sent = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->Command(std::string("hold ") + kOrderSubject);
+        view.SetAccount("1234567");
+        ++sent;
+        ASSERT_TRUE(host->WaitForCount({"RQ ", std::string("subject=") + kOrderSubject + " "}, sent, kLong))
+            << host->Out();
+        ASSERT_GE(view.GetRequestId(), 10);
+        c.refuse();
+        EXPECT_EQ(view.GetRequestId(), 0);
+        EXPECT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::FALSE);
+        host->Command(std::string("release ") + kOrderSubject);
+        // The host answers the held request before it publishes: once the notice shows, the late
+        // reply has come too.
+        Order arriving;
+        arriving.key = c.key, arriving.orderNo = 500 + c.key, arriving.account = "1234567";
+        arriving.symbol = "NEW", arriving.volume = 5, arriving.price = 1000;
+        Publish(subject, arriving);
+        const std::string number = std::to_string(arriving.orderNo);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Grid(view).GetNumberRows() > 0 && Text(view, 0, 0) == number; }, kLong))
+            << host->Out();
+        EXPECT_EQ(Column0(view), std::vector<std::string>{number}) << "the older reply filled the list";
+    }
 }
 
 }  // namespace

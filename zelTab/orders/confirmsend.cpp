@@ -73,6 +73,9 @@ pal::BOOL ConfirmAndSendOrder(pal::CWnd* window, zelCoreCom::STOCK_ORDER_RECORD*
     if (requestId != nullptr) *requestId = -1;
     if (record == nullptr || requestId == nullptr) return pal::FALSE;
     const std::array<std::string, 7> lines = OrderConfirmLines(*record);
+    // The window may go while the dialog runs (its screen closed): the failure is then shown
+    // without an owner.
+    const pal::HWND owner = window != nullptr ? window->GetSafeHwnd() : 0;
     int answer = 0;
     {
         ConfirmEscOff esc;
@@ -85,7 +88,7 @@ pal::BOOL ConfirmAndSendOrder(pal::CWnd* window, zelCoreCom::STOCK_ORDER_RECORD*
     if (answer != 1) return pal::FALSE;
     if (*requestId >= 10) return pal::TRUE;
     ConfirmEscOff esc;
-    pal::MessageBox(window != nullptr ? window->GetSafeHwnd() : 0, failureText != nullptr ? failureText : "",
+    pal::MessageBox(pal::IsWindow(owner) ? owner : 0, failureText != nullptr ? failureText : "",
                     zelGetProductName(), pal::MB_OK);
     return pal::FALSE;
 }

@@ -299,6 +299,10 @@ void CDealSummaryWnd::CreateBody() {
 }
 
 void CDealSummaryWnd::OnDestroy() {
+    // The requests out go with the window, and their replies with them: the waits they hold on
+    // the tab screen end now.
+    DropPendingRequest(request_id_, [this] { EndRequestWait(); });
+    DropPendingRequest(inter_id_, [this] { EndRequestWait(); });
     ClearData();
     DestroyOrderChild(panel_);
     DestroyOrderChild(body_);
@@ -361,7 +365,15 @@ void CDealSummaryWnd::RefreshAll() {
     if (panel_) panel_->RequestAccountInfo();
 }
 
+void CDealSummaryWnd::EndRequestWait() {
+    if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
+}
+
 void CDealSummaryWnd::RequestDealSummary(bool next) {
+    // A request still out is replaced, also by an account that sends none: its wait ends now and
+    // its reply will be ignored. A fresh load drops the prices asked for the rows it clears.
+    DropPendingRequest(request_id_, [this] { EndRequestWait(); });
+    if (!next) DropPendingRequest(inter_id_, [this] { EndRequestWait(); });
     if (!next) {
         ClearData();
         if (grid_ != nullptr) grid_->DeleteAll();
@@ -382,17 +394,21 @@ void CDealSummaryWnd::RequestDealSummary(bool next) {
 void CDealSummaryWnd::RequestInter() {
     if (deals_.empty()) return;
     inter_.Next(deals_, *inter_block_);
+    DropPendingRequest(inter_id_, [this] { EndRequestWait(); });
     inter_id_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kInterSubject, inter_block_.get(),
                                      sizeof(InterRequest), false);
 }
 
 pal::LRESULT CDealSummaryWnd::OnWexReply(int id, int map_id) {
-    if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
     char subject[WEX_SUBJECT_BUF] = {}, message[WEX_TEXT_BUF] = {};
     int flags = 0;
-    // Only ids of sent requests are matched: a reply that carries no id is nobody's.
-    if (id >= kFirstRequestId && id == request_id_) {
-        request_id_ = 0;
+    // Only a request's own reply, or the failure notice while one is out, ends its wait cursor:
+    // the tab screen counts its waits, and a replaced request's wait was ended already. A reply
+    // that carries no id is nobody's to read.
+    const auto end = [this] { EndRequestWait(); };
+    const PendingReply list = TakePendingReply(id, request_id_, end);
+    const PendingReply inter = list == PendingReply::kOther ? TakePendingReply(id, inter_id_, end) : list;
+    if (list == PendingReply::kOwn) {
         std::vector<char> reply(kDealReplySize);
         const int size =
             WexGetRp(m_hWnd, map_id, subject, reply.data(), kDealReplySize, &flags, message, 0, nullptr);
@@ -406,7 +422,7 @@ pal::LRESULT CDealSummaryWnd::OnWexReply(int id, int map_id) {
         FillFilterBoxes();
         more_ = (static_cast<unsigned>(flags) & 0x80000000u) != 0;
         if (more_) key_ = page.key;
-    } else if (id >= kFirstRequestId && id == inter_id_) {
+    } else if (inter == PendingReply::kOwn) {
         std::fill(inter_reply_.begin(), inter_reply_.end(), '\0');
         const int size = WexGetRp(m_hWnd, map_id, subject, inter_reply_.data(), kInterReplySize, &flags,
                                   message, 0, nullptr);

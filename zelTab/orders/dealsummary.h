@@ -118,6 +118,8 @@ private:
     pal::LRESULT OnWexReply(int id, int map_id);
     void StoreDealRows(DealSummaryPage& page);
     void RequestInter();
+    // Ends one level of the tab screen's wait cursor, the one a request holds.
+    void EndRequestWait();
     void OnGridNotify(int code, pal::LPARAM value);
     void OnColumnsChanged();
     // Grid popup command 43000 + n: linked screen n for the row.

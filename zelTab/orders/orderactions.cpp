@@ -2,6 +2,7 @@
 // row's Change and Cancel, the batch cancel of the checked rows, the row link and the detail
 // popup of a row's order.
 
+#include <QPointer>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -69,27 +70,9 @@ pal::LRESULT COrderStatusWnd::OnOrderActionNotice(int code, pal::LPARAM lParam) 
                 SendMessage(WM_ACCGRID_NOTIFY, kAccGridDblClick, pal::MAKELONG(priceCol, high));
             return 0;
         case kAccGridChange:
-        case kAccGridCancel: {
-            const int row = high;
-            if (row < 0 || row >= static_cast<int>(m_store.shown.size())) return 0;
-            const OrderStatusRecord& r = m_store.shown[static_cast<std::size_t>(row)]->record;
-            if (OrderFinished(r.status)) return 0;
-            if (r.autoOrder == 'V' &&
-                pal::MessageBox(
-                    m_hWnd,
-                    EXLC("This order is running by Auto Order. \nYour change will be effect on the "
-                         "Auto Order. \nDo you want to change this order?"),
-                    zelGetProductName(), pal::MB_OKCANCEL) == pal::IDCANCEL)
-                return 0;
-            if (code == kAccGridChange) {
-                m_nChangeRequest = 0;
-                m_nChangeRequest = SendOrder(row, 0, false);
-            } else {
-                m_nCancelRequest = 0;
-                m_nCancelRequest = SendOrder(row, 1, false);
-            }
+        case kAccGridCancel:
+            ChangeOrCancel(high, code == kAccGridChange ? 0 : 1);
             return 0;
-        }
         case kAccGridClick: {
             const int row = high;
             const int col = low;
@@ -120,6 +103,30 @@ pal::LRESULT COrderStatusWnd::OnOrderActionNotice(int code, pal::LPARAM lParam) 
     }
 }
 
+void COrderStatusWnd::ChangeOrCancel(int row, int action) {
+    if (row < 0 || row >= static_cast<int>(m_store.shown.size())) return;
+    const OrderStatusRecord& r = m_store.shown[static_cast<std::size_t>(row)]->record;
+    if (OrderFinished(r.status)) return;
+    // The view may go while the box or the confirmation runs (its screen closed); notices move
+    // its rows meanwhile, so the order is found again once the box has returned.
+    const QPointer<pal::CWnd> self(this);
+    const OrderRef order = RefOfRow(row);
+    if (r.autoOrder == 'V') {
+        const int answer = pal::MessageBox(
+            m_hWnd,
+            EXLC("This order is running by Auto Order. \nYour change will be effect on the Auto Order. "
+                 "\nDo you want to change this order?"),
+            zelGetProductName(), pal::MB_OKCANCEL);
+        if (answer == pal::IDCANCEL || self.isNull() || !IsWindow()) return;
+        row = static_cast<int>(RowOfOrder(order));
+        if (row < 0 || OrderFinished(m_store.shown[static_cast<std::size_t>(row)]->record.status)) return;
+    }
+    int& request = action == 0 ? m_nChangeRequest : m_nCancelRequest;
+    request = 0;
+    const int id = SendOrder(row, action, false);
+    if (!self.isNull()) request = id;
+}
+
 pal::BOOL COrderStatusWnd::PreTranslateMessage(pal::MSG* msg) {
     // The wheel would scroll the grid from under an open edit.
     if (msg->message == pal::WM_MOUSEWHEEL && m_pEditCell && m_pEditCell->GetCol() != -1 &&
@@ -140,20 +147,21 @@ void COrderStatusWnd::BeginEdit(int column, int row) {
     const int volumeCol = ColumnOf(kActionVolumeField);
     const int priceCol = ColumnOf(kActionPriceField);
     if (OrderFinished(r.status) || (column != volumeCol && column != priceCol)) return;
-    if (edit->GetCol() == column && edit->GetRow() == row) {
+    const long edited = EditedRow();
+    if (edit->GetCol() == column && edited == row) {
         edit->ShowWindow(pal::SW_SHOW);
         FocusEditCell(*edit);
         return;
     }
-    const long before = edit->GetRow();
+    const long before = edited;
     if (edit->GetCol() != -1 && edit->GetRow() != -1) {
         const int oldCol = edit->GetCol();
-        const long oldRow = edit->GetRow();
         edit->SetCell(-1, -1);
         edit->ShowWindow(pal::SW_HIDE);
-        m_pGrid->QuickSetCellType(oldCol, oldRow, -1);
+        if (edited >= 0) m_pGrid->QuickSetCellType(oldCol, edited, -1);
     }
     edit->SetCell(column, row);
+    m_editOrder = RefOfRow(row);
     m_pGrid->SetCellWindow(column, row, edit);
     // A market-type order's price starts from nothing.
     const std::string text = column == priceCol && r.priceType != ' '
@@ -176,9 +184,11 @@ pal::LRESULT COrderStatusWnd::EndEdit(int) {
     zeltab::CEditCell* edit = m_pEditCell.get();
     if (edit == nullptr || m_pGrid == nullptr || edit->GetCol() == -1 || edit->GetRow() == -1) return 1;
     const int col = edit->GetCol();
-    const long row = edit->GetRow();
+    // The edit ends on the order it was opened on, wherever notices have moved its row.
+    const long row = EditedRow();
     edit->SetCell(-1, -1);
     edit->ShowWindow(pal::SW_HIDE);
+    if (row < 0) return 1;
     std::string text = edit->GetText();
     const double typed = pal::AtofC(ActionNumberText(text).c_str());
     // An empty or zero entry keeps what the cell showed; a price taken shows as the grid shows
@@ -289,6 +299,30 @@ pal::LRESULT COrderStatusWnd::OnOtherReply(pal::WPARAM wParam, pal::LPARAM lPara
     return 0;
 }
 
+// ---- the orders behind the rows ----
+
+COrderStatusWnd::OrderRef COrderStatusWnd::RefOfRow(long row) const {
+    if (row < 0 || row >= static_cast<long>(m_store.shown.size())) return {};
+    const OrderStatusRecord& r = m_store.shown[static_cast<std::size_t>(row)]->record;
+    return {r.orderNo, r.orderKey};
+}
+
+long COrderStatusWnd::RowOfOrder(const OrderRef& order) const {
+    for (std::size_t i = 0; i < m_store.shown.size(); ++i) {
+        const OrderRow* entry = m_store.shown[i];
+        if (entry == nullptr) continue;
+        const OrderStatusRecord& r = entry->record;
+        if (order.orderNo != 0 ? r.orderNo == order.orderNo : r.orderKey == order.orderKey)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+long COrderStatusWnd::EditedRow() const {
+    if (!m_pEditCell || m_pEditCell->GetCol() == -1 || m_pEditCell->GetRow() == -1) return -1;
+    return RowOfOrder(m_editOrder);
+}
+
 // ---- the batch cancel ----
 
 void COrderStatusWnd::OnBatchCancel() {
@@ -331,15 +365,28 @@ void COrderStatusWnd::CancelChecked() {
     std::vector<int> rows;
     const ORDERCONFIRM_BATCH_SUMMARY summary = CheckedCancelSummary(&rows);
     if (rows.empty()) return;
+    std::vector<OrderRef> orders;
+    for (int row : rows)
+        orders.push_back(RefOfRow(row));
     pal::RECT rc{};
     GetWindowRect(&rc);
     std::string pin;
-    if (ConfirmOrderBatch(summary, &pin, this, rc.left, rc.bottom) == 0) return;
+    // The view may go while the confirmation runs, and notices move its rows meanwhile: the
+    // checked orders are found again afterwards.
+    const QPointer<pal::CWnd> self(this);
+    const int confirmed = ConfirmOrderBatch(summary, &pin, this, rc.left, rc.bottom);
+    if (confirmed == 0 || self.isNull() || !IsWindow() || m_pGrid == nullptr) {
+        ClearOrderPin(pin);
+        return;
+    }
 
     m_strBatchPin = pin;
     ClearOrderPin(pin);
-    for (int row : rows) {
-        SendOrder(row, 1, true);
+    for (const OrderRef& order : orders) {
+        const long row = RowOfOrder(order);
+        // An order that a notice finished meanwhile is not sent.
+        if (row < 0 || OrderFinished(m_store.shown[static_cast<std::size_t>(row)]->record.status)) continue;
+        SendOrder(static_cast<int>(row), 1, true);
         m_pGrid->SetCheck(checkCol, row, 0);
     }
     m_pGrid->SetCheck(checkCol, -1, 0);

@@ -6,6 +6,7 @@
 // batch cancel. The order actions (change, cancel, the detail popup) work on this view through
 // its grid notices and the edit cell.
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -115,8 +116,27 @@ protected:
     int m_nLastLinkedRow = -1;
 
 private:
+    // An order as the actions keep it while a box, a dialog or an edit runs: notices insert and
+    // move rows meanwhile, so the order is found again by its number, or by its record's key while
+    // it has no number yet.
+    struct OrderRef {
+        std::int32_t orderNo = 0;
+        std::int32_t orderKey = 0;
+    };
+    OrderRef RefOfRow(long row) const;
+    // The grid row that shows the order now, -1 when none does.
+    long RowOfOrder(const OrderRef& order) const;
+    // The grid row of the order the edit cell edits, -1 when no edit is open or its order is no
+    // longer shown.
+    long EditedRow() const;
+
     // The order actions' own (orderactions.cpp).
     pal::LRESULT EndEdit(int column);
+    // The row's Change (action 0) or Cancel (1) button: the Auto Order warning, then the order
+    // through its confirmation.
+    void ChangeOrCancel(int row, int action);
+    // The order of the open edit.
+    OrderRef m_editOrder;
     // The batch orders sent whose replies have not come: each holds a wait-cursor level.
     std::set<int> m_batchOrders;
 };

@@ -288,7 +288,8 @@ void CUnmatchedWnd::CreateBody() {
 void CUnmatchedWnd::OnDestroy() {
     WexClose(GetSafeHwnd(), 0);
     m_nSubscriptionId = 0;
-    m_nRequestId = 0;
+    // The dropped request's reply no longer comes: the wait it holds on the tab screen ends now.
+    DropPendingRequest(m_nRequestId, [this] { EndRequestWait(); });
     m_store.Clear();
     if (m_pPanel) {
         m_pPanel->DestroyWindow();
@@ -353,7 +354,14 @@ void CUnmatchedWnd::SetAccount(const char* account) {
     ShareOrderViewAccount(m_pTrWnd, m_strAccount);
 }
 
+void CUnmatchedWnd::EndRequestWait() {
+    if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
+}
+
 void CUnmatchedWnd::Request(bool next) {
+    // A request still out is replaced, also by an account that sends none: its wait ends now and
+    // its reply will be ignored.
+    DropPendingRequest(m_nRequestId, [this] { EndRequestWait(); });
     if (!next) {
         ClearData();
         if (m_pGrid != nullptr) m_pGrid->DeleteAll();
@@ -374,9 +382,11 @@ void CUnmatchedWnd::Refresh() {
 }
 
 pal::LRESULT CUnmatchedWnd::OnWexReply(pal::WPARAM wParam, pal::LPARAM lParam) {
-    if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
-    if (static_cast<int>(wParam) != m_nRequestId) return 0;
-    m_nRequestId = 0;
+    // Only the request's own reply, or the failure notice while it is out, ends its wait cursor:
+    // the tab screen counts its waits, and the reply of a replaced request was ended already.
+    if (TakePendingReply(static_cast<int>(wParam), m_nRequestId, [this] { EndRequestWait(); }) !=
+        PendingReply::kOwn)
+        return 0;
     auto reply = std::make_unique<OrderStatusReply>();
     std::memset(reply.get(), 0, sizeof(OrderStatusReply));
     char subject[WEX_SUBJECT_BUF] = {};
@@ -452,8 +462,13 @@ void CUnmatchedWnd::MergeNotice(const OrderNotice& n) {
         if (rowOrderNo != 0 && m_store.chains.find(rowOrderNo) == m_store.chains.end())
             m_store.chains.emplace(rowOrderNo, row);
         const auto chain = m_store.chains.find(rowOrderNo);
-        if (chain == m_store.chains.end()) return;
         const long shownAt = DisplayRow(row);
+        if (chain == m_store.chains.end()) {
+            // An order without a number yet is listed by its first notice alone: its row shows
+            // each later notice.
+            if (shownAt >= 0 && shownAt < static_cast<long>(m_store.shown.size())) FillRow(shownAt, row);
+            return;
+        }
         if (!fill) {
             chain->second = row;
             if (shownAt >= 0 && shownAt < static_cast<long>(m_store.shown.size()))

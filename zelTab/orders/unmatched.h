@@ -158,6 +158,8 @@ private:
     void CreateChildren();
     void CreateBody();
     void ReadFilterChoice(std::string& account, std::string& symbol, std::string& side) const;
+    // Ends one level of the tab screen's wait cursor, the one the request holds.
+    void EndRequestWait();
 
     std::unique_ptr<CAccInfoWnd> m_pPanel;
     std::unique_ptr<CUnmatchedSubWnd> m_pBody;

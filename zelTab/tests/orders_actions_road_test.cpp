@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -498,6 +499,139 @@ TEST_F(ActionsRoad, BatchCancelOfTheCheckedOrders) {
     EXPECT_GT(log.Count("RQ DATA"), 0) << "the log switches are on";
     for (const auto& [where, text] : outputs)
         EXPECT_EQ(text.find(pin), std::string::npos) << where;
+}
+
+// An order that arrives while a confirmation or warning is up takes the top row and moves every
+// row below it down one. What is sent afterwards is the order the user chose: the checked order
+// of a batch cancel, the Auto Order order whose warning was answered.
+TEST_F(ActionsRoad, AnOrderArrivingDuringTheConfirmationDoesNotMoveTheCancelToAnotherOrder) {
+    Connect();
+    SignOnCustomer();
+    struct Case {
+        const char* what;
+        bool batch;                // the batch cancel of the checked row, else the row's Cancel button
+        std::int32_t chosen;       // the order chosen before the new order arrives: the one to cancel
+        std::int32_t key, number;  // the arriving order
+    };
+    const Case cases[] = {
+        {"batch cancel of the checked last row", true, 15, 16, 206},
+        {"Cancel of the Auto Order row after its warning", false, 12, 17, 207},
+    };
+    // One view a case; the views stay open to the end (they share the notices' subscription).
+    std::vector<std::unique_ptr<COrderStatusWnd>> views;
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        views.push_back(std::make_unique<COrderStatusWnd>());
+        COrderStatusWnd& view = *views.back();
+        Open(view, screen);
+        ASSERT_TRUE(Subscribed("kibtcns.C0012345.*")) << (host->Read(), host->Out());
+        long row = 0;
+        while (view.GetStore().shown[static_cast<std::size_t>(row)]->record.orderKey != c.chosen)
+            ++row;
+        const OrderSpec arriving = Row(c.key, c.number, "095000", "KBANK", 'B', 10, 15000);
+        const auto publish = [&] {
+            PublishNotice("kibtcns.C0012345." + arriving.account, OrderNoticeBytes(arriving));
+        };
+        bool arrived = false;
+        if (c.batch) {
+            view.GetGrid()->SetCheck(Col(view, 0), row, 1);
+            DialogSteps steps("Batch Order check", {[&](pal::CWnd&) {
+                                                        publish();
+                                                        return true;
+                                                    },
+                                                    [&](pal::CWnd& dlg) {
+                                                        if (view.GetStore().shown.size() != 6) return false;
+                                                        arrived = true;
+                                                        orders_test::PressDialog(dlg, pal::IDOK);
+                                                        return true;
+                                                    }});
+            mcfg_SetAccountPINSave(1, "246810");
+            view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
+            mcfg_SetAccountPINSave(0, "");
+            EXPECT_TRUE(steps.Done());
+        } else {
+            // The warning's box runs while the order arrives.
+            pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+                if (text.find("Auto Order") != std::string_view::npos) {
+                    publish();
+                    arrived = PumpUntil([&] { return view.GetStore().shown.size() == 6; }, zcc_test::kLong);
+                }
+                return pal::IDOK;
+            });
+            DialogSteps steps("Order check", {orders_test::TypePinAndConfirm("739184")});
+            Notice(view, kAccGridCancel, static_cast<int>(row), 0);
+            EXPECT_TRUE(steps.Done());
+            pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+                boxes.emplace_back(text);
+                return pal::IDOK;
+            });
+        }
+        ASSERT_TRUE(arrived);
+        ++sent;
+        ASSERT_TRUE(WaitOrders(sent));
+        const std::string block = Received(kOrderService, sent);
+        EXPECT_EQ(block[124], 'F');
+        EXPECT_EQ(zcc_test::BE32(block, 129), c.chosen) << "the cancel went to another order";
+    }
+    for (auto& view : views)
+        view->DestroyWindow();
+}
+
+// An order that arrives while a price is being edited in place moves the edited order down one
+// row: the edit ends on the order it was opened on, and the arriving order keeps its own price.
+TEST_F(ActionsRoad, AnOrderArrivingDuringAnEditLeavesTheEditOnItsOrder) {
+    Connect();
+    SignOnCustomer();
+    COrderStatusWnd view;
+    Open(view, screen);
+    ASSERT_TRUE(Subscribed("kibtcns.C0012345.*")) << (host->Read(), host->Out());
+    zeltab::CEditCell* edit = view.GetEditCell();
+    view.BeginEdit(Col(view, 8), 0);  // order 11's price, 36.50
+    ASSERT_EQ(edit->GetRow(), 0);
+    edit->SetText("37");
+    const OrderSpec arriving = Row(16, 206, "095000", "KBANK", 'B', 10, 15000);
+    PublishNotice("kibtcns.C0012345." + arriving.account, OrderNoticeBytes(arriving));
+    ASSERT_TRUE(PumpUntil([&] { return view.GetStore().shown.size() == 6; }, zcc_test::kLong));
+    EXPECT_EQ(Notice(view, 101, 0, Col(view, 8)), 0);
+    const auto rowOf = [&](std::int32_t key) {
+        long row = 0;
+        while (row < 6 && view.GetStore().shown[static_cast<std::size_t>(row)]->record.orderKey != key)
+            ++row;
+        return row;
+    };
+    struct Shown {
+        std::int32_t key;
+        const char* price;
+    };
+    for (const Shown& s : {Shown{11, "37.00"}, Shown{16, "150.00"}})
+        EXPECT_EQ(Cell(view, 8, rowOf(s.key)), s.price) << "order " << s.key;
+    view.DestroyWindow();
+}
+
+// The tab screen lets the view go while its batch confirmation runs (the dialog runs a loop of its
+// own): once the user confirms, nothing of the view is read or written and no order goes out.
+TEST_F(ActionsRoad, TheViewGoesWhileItsBatchConfirmationRuns) {
+    Connect();
+    SignOnCustomer();
+    auto view = std::make_unique<COrderStatusWnd>();
+    Open(*view, screen);
+    view->GetGrid()->SetCheck(Col(*view, 0), 0, 1);
+    bool gone = false;
+    mcfg_SetAccountPINSave(1, "246810");
+    {
+        DialogSteps steps("Batch Order check", {[&](pal::CWnd& dlg) {
+                              view.reset();
+                              gone = true;
+                              orders_test::PressDialog(dlg, pal::IDOK);
+                              return true;
+                          }});
+        pal::SendMessage(view->m_hWnd, pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
+        EXPECT_TRUE(steps.Done());
+    }
+    mcfg_SetAccountPINSave(0, "");
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(Requests(kOrderService), 0);
 }
 
 }  // namespace

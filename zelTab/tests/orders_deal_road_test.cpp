@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "orders/dealsummary.h"
 #include "orders_dealhist_road.h"
 #include "pal/controls/combobox.h"
+#include "rolbase/rolbase.h"
 #include "zelcontrol/combobox.h"
 #include "zelutil/syspath.h"
 
@@ -349,6 +351,65 @@ TEST_F(DealRoad, TheBodyLaysItsBoxesOverTheColumnsAndScrollsAWideGrid) {
     EXPECT_EQ(si.nMax, grid->GetTotalBaseWidth());
     body->SendMessage(pal::WM_HSCROLL, 1 /* SB_LINERIGHT */, 0);
     EXPECT_EQ(body->GetScrollPosition(), 1 + (si.nMax - static_cast<int>(si.nPage)) / 20);
+}
+
+// A view closed while its deal request is out (a cell that GetCell made for its caller) leaves no
+// wait level on its tab screen: the reply that would have ended it no longer comes.
+TEST_F(DealRoad, AViewClosedWithItsRequestOutEndsItsWait) {
+    if (RanInRoot()) return;
+    WriteDeals({});
+    Connect();
+    SignOnCustomer();
+    ASSERT_NE(Make(3056), nullptr);  // the factory's notice sends the first request
+    ASSERT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::TRUE);
+    tab->UnlinkCell(cell, 0);
+    cell->DestroyWindow();
+    delete cell;
+    cell = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return tbc_GetWaitCursorState(tab->m_hWnd) == pal::FALSE; }, zcc_test::kLong))
+        << "the tab screen still shows the wait cursor";
+}
+
+// An account that sends no request (the panel's List All Account, or the container's code 2 with
+// "0" and then code 3) replaces the request still out: the view forgets it, so that its late reply
+// is not read as the list, and its wait on the tab screen ends at once.
+TEST_F(DealRoad, AnAccountThatSendsNothingReplacesTheRequestOut) {
+    if (RanInRoot()) return;
+    WriteDeals({});
+    Connect();
+    SignOnStaff();
+    ASSERT_NE(Make(3056), nullptr);
+    CDealSummaryWnd* deal = Deal();
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+    };
+    const Case cases[] = {
+        {"the panel's List All Account", [&] { deal->SetAccount(""); }},
+        {"the container's code 2 with 0, then code 3",
+         [&] {
+             CodeEditItem zero;
+             zero.account = "0";
+             deal->OnCellNotify(&zero, 2);
+             deal->OnCellNotify(nullptr, 3);
+         }},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->Command(std::string("hold ") + kDealSummarySubject);
+        deal->SetAccount("1234567");
+        ++sent;
+        ASSERT_TRUE(host->WaitForCount({"RQ ", std::string("subject=") + kDealSummarySubject + " "}, sent,
+                                       zcc_test::kLong))
+            << host->Out();
+        ASSERT_GE(deal->GetRequestId(), 10);
+        ASSERT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::TRUE);
+        c.refuse();
+        EXPECT_EQ(deal->GetRequestId(), 0);
+        EXPECT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::FALSE);
+        host->Command(std::string("release ") + kDealSummarySubject);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,8 @@ void WithModal(const std::string& caption, const std::function<void()>& start,
     EXPECT_TRUE(done) << caption;
 }
 
+Order OrderC();
+
 class UnmatchedRoad : public RoadTest {
 protected:
     void SetUp() override {
@@ -174,6 +177,20 @@ protected:
         EXPECT_NE(view, nullptr);
         view->MoveWindow(0, 0, 880, 560);
         return *view;
+    }
+
+    // A staff member's cell for account 1234567, its first page (order C) read and the notices of
+    // every account followed.
+    CUnmatchedWnd& OpenFollowingOrderC() {
+        WriteReplies(kOrderSubject, {{Page(0, 0, {OrderC()}), false}});
+        Connect();
+        SignOnAs(3, "staff01", {"1234567C"});
+        CUnmatchedWnd& view = OpenCell();
+        view.SetAccount("1234567");
+        EXPECT_TRUE(Replied(view, 1)) << host->Out();
+        EXPECT_TRUE(host->WaitFor(std::string("subject=") + MakeStkCnsSubject("*") + " ", kLong))
+            << host->Out();
+        return view;
     }
 
     CAccGrid& Grid(CUnmatchedWnd& view) { return *view.GetGrid(); }
@@ -604,6 +621,96 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
         });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("no credit balance"), std::string::npos) << boxes[0];
+}
+
+// An order the host has not numbered yet (original order number 0) is shown at the top by its
+// first notice; each later notice of it shows in its row.
+TEST_F(UnmatchedRoad, AnOrderWithoutANumberShowsEachOfItsNotices) {
+    if (parent) return;
+    CUnmatchedWnd& view = OpenFollowingOrderC();
+    const std::string subject = MakeStkCnsSubject("*");
+    struct Step {
+        char status;
+        const char* reason;
+        const char* shown;  // the status column of the top row
+    };
+    const Step steps[] = {{'A', "", "Pending New ()"}, {'8', "R01", "Rejected (R01)"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        Order pending;
+        pending.key = 9, pending.orderNo = 0, pending.account = "1234567", pending.symbol = "NEW";
+        pending.volume = 5, pending.price = 1000, pending.status = step.status, pending.reason = step.reason;
+        Publish(subject, pending);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return Grid(view).GetNumberRows() == 2 && Text(view, 0, 9) == step.shown; }, kLong))
+            << "top row: " << Text(view, 0, 9);
+    }
+}
+
+// A view closed while its request is out (a cell that GetCell made for its caller) leaves no
+// wait level on its tab screen: the reply it dropped would have ended it.
+TEST_F(UnmatchedRoad, AViewClosedWithItsRequestOutEndsItsWait) {
+    if (parent) return;
+    WriteReplies(kOrderSubject, {{Page(0, 0, {OrderC()}), false}});
+    Connect();
+    SignOnAs(3, "staff01", {"1234567C"});
+    CUnmatchedWnd& view = OpenCell();
+    view.SetAccount("1234567");
+    ASSERT_GE(view.GetRequestId(), 10);
+    ASSERT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::TRUE);
+    cell.reset();
+    EXPECT_TRUE(PumpUntil([&] { return tbc_GetWaitCursorState(tab->m_hWnd) == pal::FALSE; }, kLong))
+        << "the tab screen still shows the wait cursor";
+}
+
+// An account that sends no request (the panel's List All Account, or the container's code 2 with
+// "0" and then code 3) replaces the request still out: its wait ends at once, and its late reply
+// leaves the emptied list empty.
+TEST_F(UnmatchedRoad, AnOlderReplyDoesNotFillTheListAfterARefusedAccount) {
+    if (parent) return;
+    CUnmatchedWnd& view = OpenFollowingOrderC();
+    const std::string subject = MakeStkCnsSubject("*");
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        std::int32_t key;  // of the order published after the late reply
+    };
+    const Case cases[] = {
+        {"the panel's List All Account", [&] { view.SetAccount(""); }, 21},
+        {"the container's code 2 with 0, then code 3",
+         [&] {
+             CodeEditItem zero;
+             zero.account = "0";
+             view.OnCellNotify(&zero, 2);
+             view.OnCellNotify(nullptr, 3);
+         },
+         22},
+    };
+    int sent = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->Command(std::string("hold ") + kOrderSubject);
+        view.SetAccount("1234567");
+        ++sent;
+        ASSERT_TRUE(host->WaitForCount({"RQ ", std::string("subject=") + kOrderSubject + " "}, sent, kLong))
+            << host->Out();
+        ASSERT_GE(view.GetRequestId(), 10);
+        c.refuse();
+        EXPECT_EQ(view.GetRequestId(), 0);
+        EXPECT_EQ(tbc_GetWaitCursorState(tab->m_hWnd), pal::FALSE);
+        host->Command(std::string("release ") + kOrderSubject);
+        // The host answers the held request before it publishes: once the notice shows, the late
+        // reply has come too.
+        Order arriving;
+        arriving.key = c.key, arriving.orderNo = 500 + c.key, arriving.account = "1234567";
+        arriving.symbol = "NEW", arriving.volume = 5, arriving.price = 1000;
+        Publish(subject, arriving);
+        const std::string number = std::to_string(arriving.orderNo);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Grid(view).GetNumberRows() > 0 && Text(view, 0, 0) == number; }, kLong))
+            << host->Out();
+        EXPECT_EQ(Column0(view), std::vector<std::string>{number}) << "the older reply filled the list";
+    }
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 namespace zelCoreCom {
 
 struct PORTFOLIO_POSITION {
-    std::int32_t index = -1;
+    std::int32_t index = -1;  // place in the position list
+    // Place in the reply order (a row a fill publication adds comes first): a sort leaves it as
+    // it is, so that sorting by it brings the reply order back.
+    std::int32_t replyOrder = -1;
     std::string key;  // account, code and kind B joined
     std::string account, code, name, kindA, kindB;
     std::int64_t number1 = 0, number2 = 0, heldQty = 0;
@@ -68,10 +71,11 @@ struct QB_EXPORT PORTFOLIO_RESULT {
 
     // Position list operations.
     int AddPosition(PORTFOLIO_POSITION* position, bool atTop);  // takes ownership; its index
-    int FindByKey(const std::string& key) const;
+    int FindByKey(const std::string& key) const;                // the first row of the key, or -1
     int FindByCode(const std::string& code, std::vector<int>& indexes) const;
     int AddCode(const std::string& code);
     void ClearPositions();
+    // Each position's index becomes its place; the lookups are refilled from the list.
     void RebuildIndexes();
     void Clear();
     void ClearTotals();

@@ -31,19 +31,25 @@ int PORTFOLIO_RESULT::AddPosition(PORTFOLIO_POSITION* p, bool atTop) {
     if (p == nullptr) return -1;
     if (!atTop) {
         p->index = static_cast<std::int32_t>(positions.size());
+        p->replyOrder = p->index;
         positions.push_back(p);
+        // The key names the first row that has it.
+        keyIndex.emplace(p->key, p->index);
     } else {
-        for (PORTFOLIO_POSITION* q : positions)
+        for (PORTFOLIO_POSITION* q : positions) {
             ++q->index;
+            ++q->replyOrder;
+        }
         for (auto& [code, i] : codeIndex)
             ++i;
         for (auto& [key, i] : keyIndex)
             ++i;
         p->index = 0;
+        p->replyOrder = 0;
         positions.insert(positions.begin(), p);
+        keyIndex.insert_or_assign(p->key, p->index);
     }
     codeIndex.emplace(p->code, p->index);
-    keyIndex[p->key] = p->index;
     return p->index;
 }
 
@@ -82,7 +88,7 @@ void PORTFOLIO_RESULT::RebuildIndexes() {
     for (std::size_t i = 0; i < positions.size(); ++i) {
         positions[i]->index = static_cast<std::int32_t>(i);
         codeIndex.emplace(positions[i]->code, static_cast<int>(i));
-        keyIndex[positions[i]->key] = static_cast<int>(i);
+        keyIndex.emplace(positions[i]->key, static_cast<int>(i));  // the first row of the key
     }
 }
 

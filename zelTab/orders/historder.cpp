@@ -407,8 +407,10 @@ void CHistOrderWnd::Request(bool next) {
     if (!next) {
         ClearRecords();
         if (grid_ != nullptr) grid_->DeleteAll();
-        // A fresh request starts a fresh paging: the flag of an earlier load no longer holds.
+        // A fresh request starts a fresh paging: the flag of an earlier load no longer holds, and
+        // an earlier request's reply fills none of the new list.
         has_next_ = false;
+        pending_ = 0;
     }
     if (!IsValidAccountText(account_)) return;
     zeldata::IAccInfo* info = zeldata::GetIAccInfo();
@@ -458,21 +460,28 @@ void CHistOrderWnd::StoreRecords(const HistOrderPage& page) {
     }
 }
 
-void CHistOrderWnd::FillFilterLists(bool refill) {
+void CHistOrderWnd::FillFilterLists(bool refill, bool fallBack) {
     if (content_) {
-        // A stored filter that the new list no longer offers falls back to "All", as shown.
+        // A stored filter that the new list no longer offers falls back to "All", as shown; lists
+        // emptied for a request keep the filters for the list to come.
         std::string account = HistRefillBox(content_->filter[0], accounts_, m_accountFilter);
         std::erase(account, '-');
-        if (content_->filter[0] != nullptr) m_accountFilter = account;
-        if (content_->filter[1] != nullptr)
-            m_symbolFilter = HistRefillBox(content_->filter[1], symbols_, m_symbolFilter);
+        if (fallBack && content_->filter[0] != nullptr) m_accountFilter = account;
+        if (content_->filter[1] != nullptr) {
+            std::string symbol = HistRefillBox(content_->filter[1], symbols_, m_symbolFilter);
+            if (fallBack) m_symbolFilter = std::move(symbol);
+        }
         if (zelcontrol::IComboBoxEx* side = content_->filter[2]; side != nullptr) {
-            const bool live = HistLive(side->GetWnd());
-            const pal::LRESULT sel = live ? side->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0) : 0;
+            // The box shows the side filter that applies (a new content window's box too).
             side->ResetContent();
-            for (const char* text : {"All", "Buy", "Sell"})
+            int sel = 0;
+            for (int i = 0; const char* text : {"All", "Buy", "Sell"}) {
                 side->AddItem(EXLC(text));
-            if (live) side->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(sel), 0);
+                if (m_sideFilter == EXLC(text)) sel = i;
+                ++i;
+            }
+            if (HistLive(side->GetWnd()))
+                side->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(sel), 0);
         }
     }
     if (refill) RefillGrid(true);
@@ -652,7 +661,7 @@ void CHistOrderWnd::ClearRecords() {
     records_.clear();
     accounts_.clear();
     symbols_.clear();
-    FillFilterLists(false);
+    FillFilterLists(false, false);
     if (grid_ != nullptr) grid_->ClearSelection();
 }
 

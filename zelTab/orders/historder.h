@@ -123,7 +123,9 @@ private:
     void CreateContent();
     pal::LRESULT OnWexRp(int id, int map_id);
     void StoreRecords(const HistOrderPage& page);
-    void FillFilterLists(bool refill);
+    // Refills the drop-downs from the held lists; with `fallBack` a stored account or symbol
+    // filter they no longer offer becomes "All". `refill` redraws the grid too.
+    void FillFilterLists(bool refill, bool fallBack = true);
     void FillRow(int row);
     void ClearRecords();
     void OnGridNotify(int code, pal::LPARAM value);

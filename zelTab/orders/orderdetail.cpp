@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QPointer>
+
+#include "../src/cell.h"
 #include "accgrid.h"
 #include "acctab.h"
 #include "confirmsend.h"
@@ -512,15 +515,15 @@ pal::BOOL COrderDetailWndPopup::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam
         case IDC_RESET:
             SendInquiries();
             return pal::TRUE;
-        case IDC_SUBMIT:
-            if (m_nMode == 2) {
-                m_nCancelRequest = 0;
-                m_nCancelRequest = SubmitOrder(pal::TRUE);
-            } else {
-                m_nChangeRequest = 0;
-                m_nChangeRequest = SubmitOrder(pal::FALSE);
-            }
+        case IDC_SUBMIT: {
+            const bool cancel = m_nMode == 2;
+            (cancel ? m_nCancelRequest : m_nChangeRequest) = 0;
+            // The popup may go while the order confirmation runs.
+            const QPointer<COrderDetailWndPopup> self(this);
+            const int id = SubmitOrder(cancel ? pal::TRUE : pal::FALSE);
+            if (self) (cancel ? m_nCancelRequest : m_nChangeRequest) = id;
             return pal::TRUE;
+        }
         case IDC_CLOSE:
             if (m_pParent != nullptr) m_pParent->CloseDetailPopup();
             return pal::TRUE;
@@ -597,8 +600,33 @@ void COrderDetailWndPopup::RequestChangeHistory(bool next) {
         WexRqNgi(m_hWnd, kChangeHistorySubject, &block, sizeof block, next ? 0x40 : 0, 10, session, 1, 0));
 }
 
+void COrderDetailWndPopup::TakeFailureNotice() {
+    const auto endWaitOf = [this](int id) {
+        m_waits.erase(id);
+        if (m_pParent != nullptr) m_pParent->EndWait();
+    };
+    // The notice names no request: it is taken as the first of the popup's requests still out,
+    // which is forgotten (so a next page can be asked for again) and whose wait level ends.
+    for (int* request :
+         {&m_nDetailsRequest, &m_nDealRequest, &m_nHistoryRequest, &m_nChangeRequest, &m_nCancelRequest}) {
+        const int id = *request;
+        if (m_waits.count(id) == 0) continue;
+        TakePendingReply(0, *request, [&] { endWaitOf(id); });
+        return;
+    }
+    // Only requests that a newer one replaced are out: one of their levels ends.
+    if (!m_waits.empty()) endWaitOf(*m_waits.begin());
+}
+
 pal::LRESULT COrderDetailWndPopup::OnReply(int id, pal::LPARAM map) {
-    // Only a reply to one of the popup's own requests ends the wait level its request began.
+    // The request layer's failure notice (id 0: a reply it could not read, or every open request
+    // when the PC server ends) ends the level of one request still out.
+    if (id == 0) {
+        TakeFailureNotice();
+        return 0;
+    }
+    // Otherwise only a reply to one of the popup's own requests ends the wait level its request
+    // began.
     if (m_waits.erase(id) != 0 && m_pParent != nullptr) m_pParent->EndWait();
     if (id < 10) return 0;
     char subject[WEX_SUBJECT_BUF] = {};

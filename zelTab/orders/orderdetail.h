@@ -138,6 +138,8 @@ private:
     // A request sent: the id is kept, and a wait level begun when it went out.
     int Sent(int id);
     void EndAllWaits();
+    // The request layer's failure notice: one request still out is given up.
+    void TakeFailureNotice();
     pal::LRESULT OnReply(int id, pal::LPARAM map);
     pal::LRESULT OnGridNotice(int code, pal::LPARAM lParam);
     pal::LRESULT CommitEdit();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QPointer>
+
 #include "accgrid.h"
 #include "accinfownd.h"
 #include "confirmsend.h"
@@ -586,8 +588,10 @@ void COvernightWnd::RequestOrders(bool nextPage) {
     if (!nextPage) {
         ClearRows();
         if (m_pGrid != nullptr) m_pGrid->DeleteAll();
-        // A first page starts a new list: an earlier reply's continuation belongs to no page of it.
+        // A first page starts a new list: an earlier reply's continuation belongs to no page of it,
+        // and an earlier request's reply fills none of it (its wait level still ends with it).
         m_bHasNext = false;
+        m_nListRq = 0;
     }
     if (!IsValidAccountText(m_strAccount)) return;
     zeldata::IAccInfo* acc = zeldata::GetIAccInfo();
@@ -635,11 +639,14 @@ void COvernightWnd::FillFilterBoxes(bool fallBack) {
     RefillOvernightBox(m_pBody ? m_pBody->GetBox(kOvernightSymbolBoxId) : nullptr, m_symbols, m_strSymFilter,
                        fallBack);
     if (side != nullptr) {
-        const int sel = OvernightBoxSel(side);
+        // The box shows the side filter that applies (a new body's box too).
         side->ResetContent();
-        side->AddItem(EXLC("All"));
-        side->AddItem(EXLC("Buy"));
-        side->AddItem(EXLC("Sell"));
+        int sel = 0;
+        for (int i = 0; const char* text : {"All", "Buy", "Sell"}) {
+            side->AddItem(EXLC(text));
+            if (m_strSideFilter == EXLC(text)) sel = i;
+            ++i;
+        }
         SetOvernightBoxSel(side, sel);
     }
 }
@@ -763,9 +770,11 @@ pal::LRESULT COvernightWnd::OnGridNotify(pal::WPARAM code, pal::LPARAM lParam) {
             const OvernightOrderRow* row = GetShownRow(high);
             if (row == nullptr || row->locked == 'Y') return 0;
             const bool change = code == 2000;
-            int& id = change ? m_nChangeRq : m_nCancelRq;
-            id = 0;
-            id = SendChangeOrCancel(high, change);
+            (change ? m_nChangeRq : m_nCancelRq) = 0;
+            // The tab screen may let the view go while the confirmation runs.
+            const QPointer<COvernightWnd> self(this);
+            const int id = SendChangeOrCancel(high, change);
+            if (self) (change ? m_nChangeRq : m_nCancelRq) = id;
             return 0;
         }
         case 2002: {

@@ -114,7 +114,7 @@ double PortfolioNumberOf(const PORTFOLIO_POSITION& p, int key) {
         case 20:
             return static_cast<double>(p.price);
         default:
-            return static_cast<double>(p.index);
+            return static_cast<double>(p.replyOrder);
     }
 }
 

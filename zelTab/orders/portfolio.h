@@ -43,7 +43,8 @@ inline constexpr pal::UINT kPortfolioRefreshId = 20042;
 int PortfolioSortKeyOfField(int field);
 // Re-orders the rows of the result by a sort key: ascending when `direction` is 1 (equal keys in
 // their former order), else descending (equal keys in the reverse of their former order); the
-// lookups are rebuilt and each row's index becomes its place.
+// lookups are rebuilt and each row's index becomes its place (the grid row that price and fill
+// updates name). Key 0 is the reply order, which no sort changes.
 void SortPortfolioRows(zelCoreCom::PORTFOLIO_RESULT& result, int key, int direction);
 
 // The toolbar row of the portfolio: the filter combo boxes over their columns, the Refresh,

@@ -677,6 +677,35 @@ TEST_F(DetailRoad, CancelAndDirectSendsAndTheReplyReloadsLater) {
 }
 
 // A refused order: the sender's message in a box, the order reloaded, the mode kept.
+// The view closes the popup while the popup's order confirmation is up (the dialog runs a modal
+// loop of its own): the dialog ends without the popup, the popup is freed once its own message is
+// done, and no wait level is left behind.
+TEST_F(DetailRoad, ThePopupGoesWhileItsConfirmationRuns) {
+    Connect();
+    SignOnCustomer();
+    mcfg_SetConfirmPopupOrder(0);
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        COrderDetailWndPopup* popup = OpenShown();
+        ASSERT_NE(popup, nullptr);
+        Command(popup, COrderDetailWndPopup::IDC_CANCEL);
+        QPointer<COrderDetailWndPopup> alive(popup);
+        {
+            DialogSteps steps("Order check", {[&](pal::CWnd&) {
+                                                  parent->CloseDetailPopup();
+                                                  return true;
+                                              },
+                                              confirm ? orders_test::TypePinAndConfirm("739184")
+                                                      : orders_test::CancelDialog()});
+            Command(popup, COrderDetailWndPopup::IDC_SUBMIT);
+            EXPECT_TRUE(steps.Done());
+        }
+        EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, zcc_test::kLong));
+        EXPECT_EQ(parent->Popup(), nullptr);
+        EXPECT_EQ(parent->level, 0);
+    }
+}
+
 TEST_F(DetailRoad, ARefusedOrderIsShownAndReloadedInItsMode) {
     WriteReplies(kOrderService, {{"", false, "00400 order refused"}});
     Connect();
@@ -818,6 +847,52 @@ TEST_F(DetailRoad, NoPinReachesAnyOutput) {
         << logDir << ": " << dailyLog;
     for (const auto& [where, text] : outputs)
         EXPECT_EQ(text.find(pin), std::string::npos) << where;
+}
+
+}  // namespace
+
+// A deal inquiry held by the host holds one wait level of the view. The request layer's failure
+// notice (a reply with id 0), or the PC server's end (which fails every open request), is the
+// last word on it: the level ends then, not only when the popup closes, and the inquiry is
+// forgotten.
+namespace {
+
+class DetailRoadWait : public DetailRoad {
+protected:
+    void HoldDealsAndFail(bool serverEnds) {
+        Connect();
+        SignOnStaff();
+        host->Command(std::string("hold ") + kDealDetailsSubject);
+        COrderDetailWndPopup* popup = parent->Open();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(host->WaitForCount({"RQ", std::string("subject=") + kDealDetailsSubject + " "}, 1))
+            << host->Out();
+        // The details and the history come; the deals stay out.
+        ASSERT_TRUE(
+            PumpUntil([&] { return popup->GetHistoryRequest() == 0 && parent->level == 1; }, zcc_test::kLong))
+            << parent->level;
+        ASSERT_GE(popup->GetDealRequest(), 10);
+        if (serverEnds) {
+            pal::Process::Kill(serverPid);
+            pal::Process::Wait(serverPid, 5000);
+        } else {
+            popup->SendMessage(2025, 0, 0);
+        }
+        // Well before the inquiry's own time-out.
+        EXPECT_TRUE(PumpUntil([&] { return parent->level == 0; }, zcc_test::kLong))
+            << "wait levels still open: " << parent->level;
+        EXPECT_EQ(parent->Popup(), popup);
+        // The failed inquiry is forgotten: the end of the list may ask for a page again.
+        EXPECT_EQ(popup->GetDealRequest(), 0);
+    }
+};
+
+TEST_F(DetailRoadWait, TheFailureNoticeEndsTheHeldInquirysWaitLevel) {
+    HoldDealsAndFail(false);
+}
+
+TEST_F(DetailRoadWait, TheServersEndEndsTheHeldInquirysWaitLevel) {
+    HoldDealsAndFail(true);
 }
 
 }  // namespace

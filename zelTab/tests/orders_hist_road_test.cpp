@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "orders/historder.h"
 #include "orders_dealhist_road.h"
 #include "pal/controls/combobox.h"
+#include "pwctl/pwctl.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/datepicker.h"
@@ -315,12 +317,15 @@ TEST_F(HistRoad, AFilterTheNewListNoLongerOffersFallsBackToAllAndErrorsShowTheHo
     // The field set edited: a new content window and grid, refilled and collapsed, with the
     // filters that apply shown in its drop-downs.
     Choose(hist->GetContent()->filter[1], 1);  // AOT
+    Choose(hist->GetContent()->filter[2], 1);  // Buy
     CHistOrderSubWnd* old = hist->GetContent();
     old->SendMessage(WM_ACCGRID_COLUMNS, 0, 0);
     ASSERT_NE(hist->GetContent(), old);
     EXPECT_EQ(Shown(), "...o");
     EXPECT_EQ(Items(hist->GetContent()->filter[1]), (std::vector<std::string>{"All", "AOT", "PTT"}));
     EXPECT_EQ(hist->GetContent()->filter[1]->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(hist->GetContent()->filter[2]->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(hist->m_sideFilter, "Buy");
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));  // the old window goes
     // A refusal: the host's text; the records stay.
     cell->SendMessage(pal::WM_COMMAND, 20071, 0);  // the unplaced More button's command
@@ -385,6 +390,81 @@ TEST_F(HistRoad, TheToolRowSitsOverTheGridColumnsAndAWideGridScrolls) {
     EXPECT_EQ(si.nMax, grid->GetTotalBaseWidth());
     content->SendMessage(pal::WM_HSCROLL, 3 /* SB_PAGERIGHT */, 0);
     EXPECT_EQ(content->GetScrollPosition(), 1 + (si.nMax - static_cast<int>(si.nPage)) / 10);
+}
+
+// An account the view may not ask for (a staff login's empty account) replaces the list while
+// the earlier account's list is on its way: the list stays empty when that older reply comes.
+TEST_F(HistRoad, AnOlderListDoesNotFillTheGridAfterARefusedAccount) {
+    if (RanInRoot()) return;
+    WriteHistory({HistPage(ThreeGroups(), kNextKeys), HistPage(ThreeGroups(), kNextKeys)});
+    Connect();
+    SignOnStaff();
+    ASSERT_NE(Make(3058), nullptr);
+    CHistOrderWnd* hist = Hist();
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+    };
+    const Case cases[] = {
+        {"the panel's List All Account", [&] { hist->SetAccount(""); }},
+        {"the container's code 2 with 0, then code 3",
+         [&] {
+             CodeEditItem zero;
+             zero.account = "0";
+             cell->OnCellNotify(&zero, 2);
+             cell->OnCellNotify(nullptr, 3);
+         }},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hist->SetAccount("1234567");
+        ++sent;
+        ASSERT_GE(hist->GetPendingRequest(), 10);
+        c.refuse();  // before the reply is read: no message is pumped in between
+        EXPECT_EQ(hist->GetAccount(), "");
+        EXPECT_TRUE(hist->GetRecords().empty());
+        ASSERT_TRUE(PumpUntil([&] { return Requests(kHistOrderSubject) == sent; }, zcc_test::kLong));
+        // The older reply is read (its wait level ends with it).
+        ASSERT_TRUE(PumpUntil([&] { return pwctl::CQBWaitCursor::GetWaitCursorCount(tab->m_hWnd) == 0; },
+                              zcc_test::kLong));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(hist->GetRecords().empty()) << "records of 1234567 under an empty account";
+        EXPECT_EQ(hist->GetGrid()->GetNumberRows(), 0);
+    }
+}
+
+// A fresh first page whose list still offers the chosen account keeps that filter: the filters
+// change only through the drop-downs.
+TEST_F(HistRoad, AFirstPageKeepsAFilterTheNewListStillOffers) {
+    if (RanInRoot()) return;
+    WriteHistory({HistPage(ThreeGroups(), kNextKeys)});
+    Connect();
+    SignOnCustomer();
+    ASSERT_NE(Make(3058), nullptr);
+    CHistOrderWnd* hist = Hist();
+    ASSERT_TRUE(Records(6)) << (host->Read(), host->Out());
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"Refresh of the tool row", [&] { hist->GetContent()->SendMessage(pal::WM_COMMAND, 20048, 0); }},
+        {"the view's own command 20048", [&] { cell->SendMessage(pal::WM_COMMAND, 20048, 0); }},
+        {"the container's code 6", [&] { hist->OnCellNotify(nullptr, 6); }},
+        {"a date chosen in the From picker", [&] { hist->OnControlEvent(20038, 116); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Choose(hist->GetContent()->filter[0], 2);  // 7654321
+        ASSERT_EQ(hist->m_accountFilter, "7654321");
+        ASSERT_EQ(Shown(), "...o..");
+        c.ask();
+        ASSERT_TRUE(Records(6)) << (host->Read(), host->Out());
+        EXPECT_EQ(hist->m_accountFilter, "7654321");
+        EXPECT_EQ(hist->GetContent()->filter[0]->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0), 2);
+        EXPECT_EQ(Shown(), "...o..");
+    }
 }
 
 }  // namespace

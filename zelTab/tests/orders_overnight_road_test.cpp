@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -695,6 +698,24 @@ TEST_F(OvernightRoad, MenuCommandsAndAFieldSetChange) {
     EXPECT_EQ(view->GetEditCell()->GetParent(), grid->GetGridWnd());
     TypeAndEnd("700");
     EXPECT_EQ(Text(9, 4), "700");
+
+    // A side chosen before the next change: the new side box shows it, it still filters, and a
+    // choice in another box keeps it.
+    auto box = [&](int id) { return view->GetBody()->GetBox(id); };
+    auto choose = [&](int id, int index) {
+        box(id)->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(index), 0);
+        view->GetBody()->SendMessage(pal::WM_USER + 2001, static_cast<pal::WPARAM>(116 << 16 | id), 0);
+    };
+    choose(kOvernightSideBoxId, 2);  // Sell: orders 12 and 15
+    ASSERT_EQ(view->GetShownCount(), 2u);
+    before = view->GetBody();
+    grid->GetOwnerWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetBody() != before; }, kLong));
+    grid = view->GetGrid();
+    EXPECT_EQ(box(kOvernightSideBoxId)->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(view->GetShownCount(), 2u);
+    choose(kOvernightSymbolBoxId, 0);  // All
+    EXPECT_EQ(view->GetShownCount(), 2u);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -862,6 +883,61 @@ TEST_F(OvernightOrders, OrdersThatGoNowhereAndARefusal) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// The tab screen lets its view go while the view's order confirmation is up (the dialog runs a
+// modal loop of its own): the dialog ends without the view, and nothing of the view is written
+// after it. The freed view's memory is taken again at once and marked, so that a write into the
+// view shows as a changed mark (when the allocator hands the same block back, as it does here).
+TEST_F(OvernightOrders, TheViewGoesWhileItsConfirmationRuns) {
+    if (zctest::RanInInstallRoot(WriteFieldSet)) return;
+    Start();
+    struct Case {
+        bool confirm;
+    };
+    constexpr unsigned char kMark = 0x5A;
+    for (const Case c : {Case{false}, Case{true}}) {
+        if (!view) {
+            MakeView();
+            WaitRows(kOrderRows);
+        }
+        bool gone = false;
+        std::unique_ptr<unsigned char[]> block;
+        bool sameBlock = false;
+        {
+            DialogSteps steps(
+                kConfirmTitle,
+                {[&](pal::CWnd&) {
+                     const auto at = reinterpret_cast<std::uintptr_t>(dynamic_cast<void*>(view));
+                     tab->UnlinkCell(cell.get(), 0);
+                     cell.reset();
+                     block = std::make_unique<unsigned char[]>(sizeof(COvernightWnd));
+                     std::memset(block.get(), kMark, sizeof(COvernightWnd));
+                     sameBlock = reinterpret_cast<std::uintptr_t>(block.get()) == at;
+                     view = nullptr;
+                     grid = nullptr;
+                     gone = true;
+                     return true;
+                 },
+                 c.confirm ? orders_test::TypePinAndConfirm("739184") : orders_test::CancelDialog()});
+            // The Cancel button of row 0, as the grid reports it to the view (the view's window
+            // is called directly, so that nothing of the test touches the grid afterwards).
+            const pal::HWND target = view->m_hWnd;
+            pal::SendMessage(target, WM_ACCGRID_NOTIFY, 2001, 0);
+            EXPECT_TRUE(steps.Done()) << c.confirm;
+        }
+        EXPECT_TRUE(gone) << c.confirm;
+        if (sameBlock) {
+            const unsigned char* const begin = block.get();
+            const unsigned char* const end = begin + sizeof(COvernightWnd);
+            const auto changed = std::find_if(begin, end, [&](unsigned char b) { return b != kMark; });
+            EXPECT_EQ(changed, end) << "the gone view was written at offset " << (changed - begin)
+                                    << " (confirm " << c.confirm << ")";
+        }
+        PumpUntil([] { return false; }, 300ms);
+        tab->Destroy();
+        tab = nullptr;
+    }
+}
+
 // A staff order confirmed when the road is gone: the view says the communication failed.
 TEST_F(OvernightOrders, AConfirmedOrderThatCannotGoOutIsReported) {
     if (zctest::RanInInstallRoot(WriteFieldSet)) return;
@@ -919,6 +995,47 @@ TEST_F(OvernightOrders, NoPinReachesAnyOutput) {
     EXPECT_EQ(Requests(kOrder), 2);
     for (const auto& [where, text] : outputs)
         EXPECT_EQ(text.find(pin), std::string::npos) << where;
+}
+
+// An account the view may not ask for (a staff login's empty account) replaces the list while
+// the earlier account's list is on its way: the list stays empty when that older reply comes.
+TEST_F(OvernightRoad, AnOlderListDoesNotFillTheGridAfterARefusedAccount) {
+    if (zctest::RanInInstallRoot(WriteFieldSet)) return;
+    WriteReplies(kList, {{ReplyBytes({RowSpec{}, RowSpec{}})}});
+    Connect();
+    SignOnWithKinds(3, {{"1234567", 'C'}});
+    MakeView();
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+    };
+    const Case cases[] = {
+        {"the panel's List All Account", [&] { view->SetAccount(""); }},
+        {"the container's code 2 with 0, then code 3",
+         [&] {
+             CodeEditItem zero;
+             zero.account = "0";
+             view->OnCellNotify(&zero, 2);
+             view->OnCellNotify(nullptr, 3);
+         }},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->SetAccount("1234567");
+        ++sent;
+        ASSERT_GE(view->GetListRequest(), 10);
+        c.refuse();  // before the reply is read: no message is pumped in between
+        EXPECT_EQ(view->GetAccount(), "");
+        EXPECT_EQ(view->GetRowCount(), 0u);
+        WaitRequests(kList, sent);
+        // The older reply is read (its wait level ends with it).
+        ASSERT_TRUE(
+            PumpUntil([&] { return pwctl::CQBWaitCursor::GetWaitCursorCount(tab->m_hWnd) == 0; }, kLong));
+        PumpUntil([] { return false; }, 300ms);
+        EXPECT_EQ(view->GetRowCount(), 0u) << "rows of 1234567 under an empty account";
+        EXPECT_EQ(grid->GetNumberRows(), 0);
+    }
 }
 
 }  // namespace

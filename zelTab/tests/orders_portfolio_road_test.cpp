@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "pwctl/pwctl.h"
 #include "tabwnd.h"
 #include "wexmain32/wexmain32.h"
+#include "zelCoreCom/portfolio.h"
 #include "zelcontrol/combobox.h"
 #include "zodori.h"
 
@@ -385,6 +387,73 @@ TEST_F(PortfolioRoad, TheRowScrollsSidewaysWhenTheGridIsWider) {
         EXPECT_EQ(view.GetSubWnd()->GetScrollPos(pal::SB_HORZ), s.expected) << s.code;
     }
     view.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of the portfolio result as the request object adds them, without a road.
+void AddRow(zelCoreCom::PORTFOLIO_RESULT& result, const std::string& code, const std::string& type,
+            bool atTop = false) {
+    auto p = std::make_unique<zelCoreCom::PORTFOLIO_POSITION>();
+    p->account = "1234567";
+    p->code = code;
+    p->kindA = type;
+    p->key = p->account + code;
+    result.AddPosition(p.release(), atTop);
+}
+
+std::vector<std::string> Codes(const zelCoreCom::PORTFOLIO_RESULT& result) {
+    std::vector<std::string> out;
+    for (const auto* p : result.positions)
+        out.push_back(p->code);
+    return out;
+}
+
+// Two holdings of one symbol that differ only in their type code share a row key: the lookup
+// names the first of them, as the reply left them and after a sort.
+TEST(PortfolioSort, TheRowKeyNamesTheFirstRowOfTheKey) {
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted by symbol" : "as the reply left them");
+        zelCoreCom::PORTFOLIO_RESULT result;
+        AddRow(result, "PTT", "");
+        AddRow(result, "PTT", "01");
+        if (sorted) SortPortfolioRows(result, PortfolioSortKeyOfField(2), 1);
+        ASSERT_EQ(result.positions[0]->kindA, "");
+        EXPECT_EQ(result.FindByKey("1234567PTT"), 0);
+    }
+}
+
+// Field 0 sorts by the reply order, which other sorts leave alone: after a sort by symbol it
+// brings the reply order back (a row a fill added first), or its reverse.
+TEST(PortfolioSort, SortingByFieldZeroBringsBackTheReplyOrder) {
+    struct Case {
+        const char* name;
+        bool filled;  // a fill publication added NEW at the top after the reply
+        int direction;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"ascending", false, 1, {"SCB", "AOT", "KBANK"}},
+        {"descending", false, 0, {"KBANK", "AOT", "SCB"}},
+        {"a row added by a fill", true, 1, {"NEW", "SCB", "AOT", "KBANK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zelCoreCom::PORTFOLIO_RESULT result;
+        for (const char* code : {"SCB", "AOT", "KBANK"})
+            AddRow(result, code, "");
+        SortPortfolioRows(result, PortfolioSortKeyOfField(2), 1);
+        if (c.filled) AddRow(result, "NEW", "", true);
+        SortPortfolioRows(result, PortfolioSortKeyOfField(2), 0);
+        ASSERT_EQ(Codes(result).front(), "SCB");
+        SortPortfolioRows(result, PortfolioSortKeyOfField(0), c.direction);
+        EXPECT_EQ(Codes(result), c.expected);
+        // The lookups follow the new places.
+        for (std::size_t i = 0; i < result.positions.size(); ++i)
+            EXPECT_EQ(result.FindByKey("1234567" + c.expected[i]), static_cast<int>(i));
+    }
 }
 
 }  // namespace

@@ -413,6 +413,37 @@ TEST(OrderBookCell, QuoteLayoutLoadingPickAndMenu) {
     next->Destroy();
 }
 
+// The screen closes while the order book's right-click menu is open (the menu runs its own message
+// loop): nothing of the closed cell is used when the menu returns.
+IZelTab* g_closing_tab = nullptr;
+int CloseScreenAndChooseExport(ICellCommon*, int, int) {
+    if (IZelTab* tab = std::exchange(g_closing_tab, nullptr)) tab->Destroy();
+    return 40104;
+}
+
+TEST(OrderBookCell, TheScreenClosingWhileTheMenuIsOpenLeavesTheBookAlone) {
+    if (zctest::RanInInstallRoot(PlaceViewModules)) return;
+    zctest::App();
+    RegisterViews();
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 820, 520});
+    IZelTab* tab = Get_Instance_ZelTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->Create(0, 0, 0, 820, 520, parent.hwnd(), 7000, 1110));
+    auto* screen = static_cast<CTabWnd*>(tab);
+    screen->GetContainer()->SelectTab(0, pal::TRUE);
+    auto* cell = dynamic_cast<CHogaListWnd*>(screen->GetContainer()->GetCellOf(3011));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->GetView(), nullptr);
+    cell->SetMenuChooser(&CloseScreenAndChooseExport);
+    pal::CWnd* control = cell->GetViewHost()->GetWindow(pal::GW_CHILD);
+    ASSERT_NE(control, nullptr);
+    const pal::HWND control_hwnd = control->m_hWnd;
+    g_closing_tab = tab;
+    pal::SendMessage(control_hwnd, pal::WM_RBUTTONDOWN, 0, static_cast<pal::LPARAM>((5 << 16) | 5));
+    EXPECT_EQ(g_closing_tab, nullptr);
+    EXPECT_EQ(pal::CWnd::FromHandle(control_hwnd), nullptr);
+}
+
 TEST(OrderBookCell, CompactCellPricePickAndScroll) {
     if (zctest::RanInInstallRoot(PlaceViewModules)) return;
     zctest::App();
@@ -561,6 +592,36 @@ TEST(ChartCells, PeriodsAndSavedState) {
         strip.DestroyWindow();
         EXPECT_EQ(strip.GetChart(), nullptr);
     }
+}
+
+// The chart's state comes back in the next session under the same user, also when the screens
+// cleared the global codes (a News cell's symbol change, a link command) while the chart was open.
+TEST(ChartCells, TheSavedStateComesBackAfterTheGlobalCodesWereCleared) {
+    if (zctest::RanInInstallRoot(PlaceViewModules)) return;
+    zctest::App();
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 700, 400});
+    RecordingHost host;
+    IGlobal* global = vdd_GetIGlobal();
+    global->SetGlobalCode(23, "U");  // the signed-on user
+    {
+        CChartWnd chart;
+        chart.SetTrWnd(&host);
+        ASSERT_TRUE(chart.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 400, 300}, &parent, 3027));
+        chart.LoadSettings("MAIN");
+        chart.OnCellCommand(2);  // weekly
+        // What a News cell does on a symbol change, and the tab screen's link commands.
+        global->ClearGlobalCode();
+        global->SetGlobalCode(0, "005930");
+        chart.SaveSettings("MAIN");
+        chart.DestroyWindow();
+    }
+    global->SetGlobalCode(23, "U");  // the next session's sign-on
+    CChartWnd again;
+    again.SetTrWnd(&host);
+    ASSERT_TRUE(again.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 400, 300}, &parent, 3027));
+    again.LoadSettings("MAIN");
+    EXPECT_EQ(again.GetChart()->GetPeriod(), 'W');
+    again.DestroyWindow();
 }
 
 std::vector<unsigned char> BasicBlock() {

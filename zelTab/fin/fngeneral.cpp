@@ -245,6 +245,9 @@ void CFnGeneralWnd::OnCellNotify(void*, int code) {
 void CFnGeneralWnd::Refresh() {
     if (m_pTable && m_pTable->IsWindow()) m_pTable->ClearValues();
     if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->ClearFrom(0, 1);
+    // The financial figures asked for the symbol before are not this symbol's: their reply, when
+    // it comes late, is not taken (this symbol's inquiry follows its price reply).
+    m_nFinRequest = 0;
     const std::string code = FinEditorCode(m_pCodeEditor, false);
     if (code.empty()) return;
     m_nPriceRequest = m_codeInfo.Request(code.c_str(), m_hWnd);
@@ -339,7 +342,7 @@ void CFnGeneralWnd::Subscribe() {
     if (m_nSubscription != 0) WexSbc(m_hWnd, m_nSubscription);
     m_nSubscription = 0;
     m_strSubscribed = m_codeInfo.Code();
-    char subject[32];
+    char subject[kSubjectText];
     if (m_strSubscribed.empty() || !MakeSubject(subject, "stcr.", "*.*.", m_strSubscribed.c_str())) return;
     m_nSubscription = WexSbExt(m_hWnd, subject, 0, 0);
 }

@@ -198,7 +198,7 @@ void CSymbolInfoWnd::Subscribe() {
     if (m_nSubscriptionId != 0) WexSbc(m_hWnd, m_nSubscriptionId);
     m_nSubscriptionId = 0;
     if (m_strCode.empty()) return;
-    char subject[32];
+    char subject[kSubjectText];
     // A subject that does not fit its field is not subscribed (a cut one would name another).
     if (!MakeSubject(subject, "stcr.", "*.*.", m_strCode.c_str())) return;
     m_nSubscriptionId = WexSbExt(m_hWnd, subject, 0, 0);

@@ -114,7 +114,7 @@ void CBasicWnd::Subscribe() {
     if (symbol == nullptr || *symbol == '\0' || m_hWnd == 0) return;
     for (int i = 0; i < 4; ++i) {
         // A subject that does not fit its 32 bytes is not cut short into another symbol's.
-        char subject[32];
+        char subject[kSubjectText];
         if (MakeSubject(subject, kBasicSubjects[i], i == 0 ? "*." : "", symbol))
             subscriptions_[i] = WexSbExt(m_hWnd, subject, i == 3 ? 0 : 1, 0);
     }

@@ -161,7 +161,7 @@ void CContrastWnd::SetCode(const char* code) {
 
 void CContrastWnd::Resubscribe() {
     CancelAll();
-    char subject[32];
+    char subject[kSubjectText];
     auto subscribe = [&](const char* prefix, const char* middle, const std::string& code, int type) -> int {
         if (code.empty()) return 0;
         if (!MakeSubject(subject, prefix, middle, code.c_str())) {
@@ -181,10 +181,7 @@ void CContrastWnd::Resubscribe() {
 pal::LRESULT CContrastWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     if (request_id_ < kFirstRequestId) return 0;
     bool read_ok = false;
-    if (static_cast<int>(id) == request_id_) {
-        // Only this cell's own reply ends its wait cursor.
-        pwctl_QEndWaitCursor(m_hWnd);
-        request_id_ = 0;
+    if (TakePendingReply(m_hWnd, static_cast<int>(id), request_id_) == PendingReply::kOwn) {
         sector_code_.clear();
         market_code_.clear();
         std::vector<char> buf(kTradeReplySize, '\0');

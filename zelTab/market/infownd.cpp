@@ -147,16 +147,16 @@ void CInfoWnd::FillFromTradeReply(const char* r, int rows) {
 }
 
 pal::LRESULT CInfoWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
+    // The panel's own replies and the failure notice end the wait of the request they answer.
     const int request = static_cast<int>(id);
-    const bool price = price_request_ >= kFirstRequestId && request == price_request_;
-    const bool trade = trade_request_ >= kFirstRequestId && request == trade_request_;
-    if (!price && !trade) return 0;
-    // Only the panel's own replies end its wait cursor.
-    pwctl_QEndWaitCursor(m_hWnd);
+    const PendingReply price = TakePendingReply(m_hWnd, request, price_request_);
+    const PendingReply trade = price == PendingReply::kOther
+                                   ? TakePendingReply(m_hWnd, request, trade_request_)
+                                   : PendingReply::kOther;
+    if (price != PendingReply::kOwn && trade != PendingReply::kOwn) return 0;
     char subject[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
     int flags = 0;
-    if (price) {
-        price_request_ = 0;
+    if (price == PendingReply::kOwn) {
         std::vector<char> buf(kCurrReplySize, '\0');
         if (WexGetRp(m_hWnd, static_cast<int>(map_id), subject, buf.data(), kCurrReplySize, &flags, msg, 0,
                      nullptr) < 1)
@@ -168,7 +168,6 @@ pal::LRESULT CInfoWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
         if (trade_request_ >= kFirstRequestId) pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
         return 1;
     }
-    trade_request_ = 0;
     Reset();
     std::vector<char> buf(kTradeReplySize, '\0');
     const int read = WexGetRp(m_hWnd, static_cast<int>(map_id), subject, buf.data(), kTradeReplySize, &flags,

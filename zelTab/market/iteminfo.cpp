@@ -225,7 +225,7 @@ void CItemInfoWnd::Subscribe() {
     DropSubscriptions(m_hWnd, {&stcr_sb_, &stat_sb_});
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : "";
     if (symbol == nullptr || *symbol == '\0') return;
-    char subject[32];
+    char subject[kSubjectText];
     if (MakeSubject(subject, "stcr.", "*.*.", symbol))
         stcr_sb_ = WexSbExt(m_hWnd, subject, m_pTrWnd->GetLinkValue() == 1 ? 0 : 1, 0);
     if (MakeSubject(subject, "stat.", "*.*.", symbol)) stat_sb_ = WexSbExt(m_hWnd, subject, 1, 0);
@@ -234,10 +234,7 @@ void CItemInfoWnd::Subscribe() {
 pal::LRESULT CItemInfoWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     if (request_id_ < kFirstRequestId) return 0;
     bool read_ok = false;
-    if (static_cast<int>(id) == request_id_) {
-        // Only this cell's own reply ends its wait cursor.
-        pwctl_QEndWaitCursor(m_hWnd);
-        request_id_ = 0;
+    if (TakePendingReply(m_hWnd, static_cast<int>(id), request_id_) == PendingReply::kOwn) {
         std::vector<char> buf(kCurrReplySize, '\0');
         char subject[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
         int flags = 0;

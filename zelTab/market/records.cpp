@@ -112,6 +112,10 @@ void DropPendingRequest(pal::HWND wnd, int& request_id) {
     DropPendingRequest(request_id, [wnd] { pwctl_QEndWaitCursor(wnd); });
 }
 
+PendingReply TakePendingReply(pal::HWND wnd, int reply_id, int& request_id) {
+    return TakePendingReply(reply_id, request_id, [wnd] { pwctl_QEndWaitCursor(wnd); });
+}
+
 void DropSubscriptions(pal::HWND wnd, std::initializer_list<int*> ids) {
     for (int* id : ids) {
         if (*id != 0) WexSbc(wnd, *id);
@@ -126,7 +130,7 @@ int TradeReplyRows(const char* record, int read) {
     return std::min({n, kTradeRowsMax, fit});
 }
 
-bool MakeSubject(char (&out)[32], const char* prefix, const char* middle, const char* code) {
+bool MakeSubject(char (&out)[kSubjectText], const char* prefix, const char* middle, const char* code) {
     const int n = std::snprintf(out, sizeof out, "%s%s%s", prefix, middle, code != nullptr ? code : "");
     if (n < 0 || n >= static_cast<int>(sizeof out)) {
         out[0] = '\0';

@@ -308,6 +308,10 @@ std::string TradeRequestInput(const char* code);
 // A cell's pending request that a new one replaces: its reply will no longer be the cell's, so
 // the wait cursor it started ends now. The id becomes 0.
 void DropPendingRequest(pal::HWND wnd, int& request_id);
+enum class PendingReply;
+// The reply (or the request layer's failure notice) for a cell window's pending request, whose
+// wait is the window's own wait cursor.
+PendingReply TakePendingReply(pal::HWND wnd, int reply_id, int& request_id);
 
 // A cell's subscriptions that a new symbol ends: they name the symbol (or the indexes of its
 // sector and market) the cell no longer shows, and would fill it with that symbol's figures until
@@ -318,9 +322,10 @@ void DropSubscriptions(pal::HWND wnd, std::initializer_list<int*> ids);
 // past the bytes read (0 for a negative count).
 int TradeReplyRows(const char* record, int read);
 
-// A subject "<prefix><middle><code>" in the 32-byte subject field; false (and `out` empty) when
-// it does not fit.
-bool MakeSubject(char (&out)[32], const char* prefix, const char* middle, const char* code);
+// A subject "<prefix><middle><code>" of up to the subject field's 32 characters, with its end;
+// false (and `out` empty) when it does not fit.
+inline constexpr int kSubjectText = 33;
+bool MakeSubject(char (&out)[kSubjectText], const char* prefix, const char* middle, const char* code);
 
 // Traded volume at one price.
 struct PriceEntry {

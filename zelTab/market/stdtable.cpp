@@ -230,7 +230,7 @@ void CStdTableWnd::Subscribe() {
     Unsubscribe();
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : "";
     if (symbol == nullptr || *symbol == '\0') return;
-    char subject[32];
+    char subject[kSubjectText];
     // A subject that does not fit its field is not subscribed (a cut one would name another).
     if (!MakeSubject(subject, "stcr.", "*.*.", symbol)) return;
     subscription_id_ = WexSbExt(m_hWnd, subject, m_pTrWnd->GetLinkValue() == 1 ? 0 : 1, 0);

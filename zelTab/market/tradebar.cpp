@@ -102,16 +102,14 @@ void CTradeBarWnd::Subscribe() {
     DropSubscriptions(m_hWnd, {&subscription_id_});
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : "";
     if (symbol == nullptr || *symbol == '\0') return;
-    char subject[32];
+    char subject[kSubjectText];
     if (!MakeSubject(subject, "stcr.", "*.*.", symbol)) return;
     subscription_id_ = WexSbExt(m_hWnd, subject, m_pTrWnd->GetLinkValue() == 1 ? 0 : 1, 0);
 }
 
 pal::LRESULT CTradeBarWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
-    if (request_id_ < kFirstRequestId || static_cast<int>(id) != request_id_) return 0;
-    // Only this cell's own reply ends its wait cursor.
-    pwctl_QEndWaitCursor(m_hWnd);
-    request_id_ = 0;
+    // The failure notice ends the wait as the reply does.
+    if (TakePendingReply(m_hWnd, static_cast<int>(id), request_id_) != PendingReply::kOwn) return 0;
     prices_.clear();
     scale_max_ = 0;
     update_time_ = 0;

@@ -599,4 +599,47 @@ TEST_F(FnCellsRoadTest, ShareholdersListThaiNamesExportAndShowErrors) {
     ASSERT_TRUE(PumpUntil([&] { return cell->GetSymbolHeader()->GetRequestId() == 0; }, kLong));
 }
 
+// The figures of a symbol that came after the symbol changed do not stay under the next symbol:
+// once the new symbol's figures are in, the grid shows its periods only.
+TEST_F(FnCellsRoadTest, HighlightShowsNoFiguresOfTheEarlierSymbolAfterASymbolChange) {
+    if (FnRoadInRoot()) return;
+    WriteByCode("jxiis.stk.curr", {{"A000001", FnRoadCurr("First Co", 12.5f, 0.5f, 4.17f, '2')},
+                                   {"A000002", FnRoadCurr("Second Co", 8.0f, -0.25f, -3.03f, '5')}});
+    const std::vector<FnRoadEntry> first = {
+        {20201231, {1.0}}, {20191231, {2.0}}, {20181231, {3.0}}, {20171231, {4.0}}, {20161231, {5.0}}};
+    const std::vector<FnRoadEntry> second = {{20231231, {7.0}}, {20221231, {8.0}}};
+    WriteByCode("jxiis.fin.new",
+                {{"A000001", FnRoadGeneral(5, 0, first, {})}, {"A000002", FnRoadGeneral(2, 0, second, {})}});
+    Connect();
+    host->Command("hold jxiis.fin.new");
+    ASSERT_TRUE(host->WaitFor("HOLD subject=jxiis.fin.new", kLong)) << host->Out();
+    auto* cell = Open<CFnGeneralWnd>(1, 3060, "A000001", false);
+    ASSERT_NE(cell, nullptr);
+    // The first symbol's figures wait at the host.
+    ASSERT_TRUE(PumpUntil([&] { return cell->GetFinRequestId() >= kFirstRequestId; }, kLong)) << host->Out();
+    ASSERT_TRUE(Seen({"HELD ", "subject=jxiis.fin.new"})) << host->Out();
+    // The symbol changes while they wait; the new symbol's price waits too.
+    host->Command("hold jxiis.stk.curr");
+    ASSERT_TRUE(host->WaitFor("HOLD subject=jxiis.stk.curr", kLong)) << host->Out();
+    tab->SetCode("A000002");
+    ASSERT_TRUE(Seen({"HELD ", "subject=jxiis.stk.curr"})) << host->Out();
+    host->Command("release jxiis.fin.new");
+    host->Command("release jxiis.stk.curr");
+    CXGrid* grid = cell->GetGrid();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return cell->GetTable()->GetCell(0, 2)->text == "Second Co" && cell->GetFinRequestId() != 0 &&
+                   grid->QuickGetText(1, 0) == std::string("2023");
+        },
+        kLong))
+        << host->Out();
+    struct Column {
+        int col;
+        std::string heading;
+    };
+    const Column columns[] = {{1, "2023"}, {2, "2022"}, {3, ""}, {4, ""}, {5, ""}};
+    for (const Column& c : columns)
+        EXPECT_EQ(std::string(grid->QuickGetText(c.col, 0)), c.heading) << "column " << c.col;
+}
+
 }  // namespace

@@ -680,7 +680,7 @@ TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayI
     });
     WriteByCode(kVdBlockSubject, {{"ABCDEFGHIJKLMNOPQRST", std::string(kBasicBlockSize, '\0')}});
     ShowOrderBook();
-    tab->SetCode("ABCDEFGHIJKLMNOPQRSTUVW");
+    tab->SetCode("ABCDEFGHIJKLMNOPQRSTUVWX");
     ASSERT_TRUE(PumpUntil([&] { return HasBlock(); }, kLong)) << host->Out();
     panel->GetContrast()->OnCellCommand(3011);
     EXPECT_EQ(boxes, std::vector<std::string>{"SB subject overflowed"});
@@ -741,6 +741,41 @@ TEST_F(MarketRoadTest, TradeBarLabelsTheBarsThatDoNotOverlap) {
     EXPECT_EQ(narrow.front(), 1);
     EXPECT_LT(narrow.size(), 5u);
     EXPECT_EQ(tbc_GetWaitCursorState(bar->m_hWnd), pal::FALSE);
+}
+
+// The request layer's failure notice (a reply with id 0) while a cell's request is out ends that
+// cell's wait cursor, as it does the current-price table's: the details panel and each of its
+// inner cells.
+TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNotice) {
+    WriteByCode("jxiis.stk.curr", {{"12345", Curr{}.Bytes()}});
+    WriteByCode("jxiis.stk.cntg.rlim", {{"12345", TradeReply({{10.5f, 100, '2'}})}});
+    Connect();
+    Open(3017, "");
+    auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
+    ASSERT_NE(panel, nullptr);
+    for (const char* subject : {kCurrSubject, kTradeSubject}) {
+        host->Command(std::string("hold ") + subject);
+        ASSERT_TRUE(host->WaitFor(std::string("HOLD subject=") + subject, kLong)) << host->Out();
+    }
+    panel->SetCode("12345");
+    struct Case {
+        const char* name;
+        pal::CWnd* wnd;
+        int request;
+    };
+    const Case cases[] = {
+        {"details panel", panel, panel->GetPriceRequest()},
+        {"contrast", panel->GetContrast(), panel->GetContrast()->GetRequestId()},
+        {"item statistics", panel->GetItemInfo(), panel->GetItemInfo()->GetRequestId()},
+        {"trade bar", panel->GetTradeBar(), panel->GetTradeBar()->GetRequestId()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.request, kFirstRequestId);
+        EXPECT_EQ(tbc_GetWaitCursorState(c.wnd->m_hWnd), pal::TRUE);
+        c.wnd->SendMessage(kTabWexReply, 0, 0);
+        EXPECT_EQ(tbc_GetWaitCursorState(c.wnd->m_hWnd), pal::FALSE);
+    }
 }
 
 }  // namespace

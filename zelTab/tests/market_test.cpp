@@ -134,11 +134,10 @@ TEST(MarketRecords, TradeRowsStayInTheBytesReadAndSubjectsInTheirField) {
     EXPECT_EQ(in.substr(29, 4), std::string("\0\0\0\xC8", 4));
     EXPECT_EQ(CurrRequestInput("ABCDEFGHIJKLMNOPQRSTUVWXYZ").substr(0, 21), "ABCDEFGHIJKLMNOPQRST0");
 
-    char subject[32];
+    char subject[kSubjectText];
     EXPECT_TRUE(MakeSubject(subject, "stcr.", "*.*.", "12345"));
     EXPECT_STREQ(subject, "stcr.*.*.12345");
-    EXPECT_TRUE(MakeSubject(subject, "stcr.", "*.*.", "0123456789012345678901"));  // 31 characters
-    EXPECT_FALSE(MakeSubject(subject, "stcr.", "*.*.", "01234567890123456789012"));
+    EXPECT_FALSE(MakeSubject(subject, "stcr.", "*.*.", "012345678901234567890123"));  // 33 characters
     EXPECT_STREQ(subject, "");
 }
 
@@ -342,6 +341,32 @@ TEST(TradeBarGrid, ExportCommandsFillTheExporterFirst) {
                                            "cell 0,1 12.50 2",
                                            "cell 5,1 100.00 2"};
     EXPECT_EQ(exporter.calls, want);
+}
+
+// A subject of up to 32 characters fits its 32-character field (the request layer takes
+// subjects of at most 32 characters); only a longer one overflows.
+TEST(MarketRecords, ASubjectOfThirtyTwoCharactersFitsItsField) {
+    struct Case {
+        const char* prefix;
+        const char* middle;
+        std::string code;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"stcr.", "*.*.", std::string(23, 'A'), true},       // 32 characters
+        {"stock.cur.", "*.", std::string(20, 'B'), true},    // 32: a code of the full 20 characters
+        {"stcr.", "*.*.", std::string(24, 'C'), false},      // 33
+        {"stock.frnord.", "", std::string(20, 'D'), false},  // 33
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + c.middle + c.code);
+        char subject[kSubjectText];
+        EXPECT_EQ(MakeSubject(subject, c.prefix, c.middle, c.code.c_str()), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(std::string(subject, strnlen(subject, sizeof subject)),
+                      c.prefix + std::string(c.middle) + c.code);
+        }
+    }
 }
 
 }  // namespace

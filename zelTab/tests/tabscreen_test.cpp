@@ -346,8 +346,9 @@ TEST(TabScreen, TheChartStripIsPlacedButIsNoCell) {
     EXPECT_EQ(pal::CWnd::FromHandle(strip_hwnd), nullptr);
 }
 
-// A press on a strip tab shows the cell of the tab under the pointer, also when the screen was
-// given tabs that have no strip tab of their own (the chart strip, 3037) before it.
+// A press on a strip tab shows the cell of the tab under the pointer, and selecting a tab puts the
+// strip on that tab, also when the screen was given tabs that have no strip tab of their own (the
+// chart strip, 3037) before it.
 TEST(TabScreen, APressOnAStripTabShowsThatTabsCell) {
     if (InOwnInstallRoot()) return;
     zctest::App();
@@ -387,6 +388,10 @@ TEST(TabScreen, APressOnAStripTabShowsThatTabsCell) {
         const auto made = CountingCell::Made().find(c.want);
         EXPECT_TRUE(made != CountingCell::Made().end() && StyleShown(made->second))
             << "no shown cell " << c.want;
+        // The other way: the tab selected by its list index puts the strip on its strip tab.
+        container->SelectTab(0, pal::TRUE);
+        container->SelectTab(static_cast<int>(c.shown.size()) - 1, pal::TRUE);
+        EXPECT_EQ(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0), c.pressed);
     }
 }
 
@@ -597,10 +602,13 @@ TEST(TabScreen, TheScreenClosesFromUnderACellsHandler) {
     ICellCommon* cell = tab->GetContainer()->GetCellOf(3011);
     ASSERT_NE(cell, nullptr);
     const pal::HWND cell_hwnd = cell->m_hWnd;
+    const pal::HWND screen_hwnd = tab->m_hWnd;
     g_screen_to_close = tab;
     pal::SendMessage(cell_hwnd, kCloseScreenNotice, 0, 0);
     EXPECT_EQ(g_screen_to_close, nullptr);
+    // The windows went once the handler had returned.
     EXPECT_EQ(pal::CWnd::FromHandle(cell_hwnd), nullptr);
+    EXPECT_EQ(pal::CWnd::FromHandle(screen_hwnd), nullptr);
 }
 
 // The tab screen registers itself as an MDI child under the user key (global code 23) it finds at

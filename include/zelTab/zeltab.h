@@ -94,6 +94,9 @@ public:
     // A cell that ends takes itself out of every set of its host, so that a cell made by the
     // factory and ended before its tab screen leaves no dangling entry there.
     virtual void ForgetCell(ICellCommon* cell) { static_cast<void>(cell); }
+    // The user key (zoDori global code 23) as the tab screen read it when its window was made; the
+    // screens' link steps clear the global codes later on. Null from a host that keeps none.
+    virtual const char* GetUserKey() { return nullptr; }
 };
 
 // The library's entry point: a new tab screen, owned by the caller, who ends it with

@@ -14,7 +14,11 @@ constexpr int kChartWindowId = 101;
 constexpr int kChartCellId = 3027;
 constexpr int kChartUserKeyCode = 23;
 
-std::string ChartUserKey() {
+// The user key as the tab screen read it when it was made: the screens' link steps clear the
+// global codes, code 23 with them, so reading the code at a later save would give another key
+// than the next session's load. A host that keeps no key: code 23 as it is now.
+std::string ChartUserKey(ITrWnd* host) {
+    if (const char* kept = host != nullptr ? host->GetUserKey() : nullptr) return kept;
     IGlobal* global = vdd_GetIGlobal();
     std::string key;
     if (global != nullptr) global->GetGlobalCode(kChartUserKeyCode, key);
@@ -42,6 +46,7 @@ CChartWnd::~CChartWnd() = default;
 
 int CChartWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
+    user_key_ = ChartUserKey(m_pTrWnd);
     if (!chart_) {
         chart_.reset(MakeVdChart());
         if (chart_) {
@@ -91,17 +96,15 @@ void CChartWnd::OnCellNotify(void* data, int code) {
 
 void CChartWnd::SaveSettings(const char* section) {
     if (!chart_) return;
-    const std::string user = ChartUserKey();
-    chart_->SaveState1(user.c_str(), ChartSectionName(section).c_str());
-    chart_->SaveState2(ChartUserSectionName(user.c_str(), section).c_str());
+    chart_->SaveState1(user_key_.c_str(), ChartSectionName(section).c_str());
+    chart_->SaveState2(ChartUserSectionName(user_key_.c_str(), section).c_str());
 }
 
 void CChartWnd::LoadSettings(const char* section) {
     if (!chart_) return;
-    const std::string user = ChartUserKey();
-    const std::string user_section = ChartUserSectionName(user.c_str(), section);
+    const std::string user_section = ChartUserSectionName(user_key_.c_str(), section);
     if (!chart_->LoadState(user_section.c_str())) chart_->SetPeriod('M', 1, 400);
-    chart_->LoadState1(user.c_str(), ChartSectionName(section).c_str());
+    chart_->LoadState1(user_key_.c_str(), ChartSectionName(section).c_str());
     chart_->LoadState2(user_section.c_str(), 1, "");
 }
 

@@ -48,6 +48,8 @@ protected:
 
 private:
     std::unique_ptr<IVdChart> chart_;
+    // The user key the chart's state is saved and loaded under, taken when the window is made.
+    std::string user_key_;
 };
 
 class CZovChart : public pal::CWnd {

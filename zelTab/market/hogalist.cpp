@@ -211,10 +211,10 @@ void CHogaListWnd::OnLoadEnded() {
 }
 
 pal::LRESULT CHogaListWnd::OnTickReply(pal::WPARAM request, pal::LPARAM map) {
-    // Only the reply of the pending inquiry ends the wait cursor that its request started.
-    if (tick_request_ < 10 || static_cast<int>(request) != tick_request_) return 0;
-    pwctl_QEndWaitCursor(m_hWnd);
-    tick_request_ = 0;
+    // The pending inquiry's own reply ends the wait cursor its request started, and so does the
+    // request layer's failure notice while the inquiry is out (a reply it cannot read, the PC
+    // server's end); a reply the cell did not wait for ends nothing.
+    if (TakePendingReply(m_hWnd, static_cast<int>(request), tick_request_) != PendingReply::kOwn) return 0;
     std::vector<unsigned char> reply(kTickReplySize, 0);
     const int read = WexGetRp(m_hWnd, static_cast<int>(map), nullptr, reply.data(), kTickReplySize, nullptr,
                               nullptr, 0, nullptr);

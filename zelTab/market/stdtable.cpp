@@ -62,6 +62,9 @@ int CStdTableWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CStdTableWnd::OnDestroy() {
+    // The pending request is not cancelled, but its reply will find no window: the wait cursor it
+    // started ends now rather than stay counted on a window that is gone.
+    DropPendingRequest(m_hWnd, request_id_);
     Unsubscribe();
     cells_.clear();
     ICellCommon::OnDestroy();
@@ -241,8 +244,7 @@ pal::LRESULT CStdTableWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     // The wait cursor ends for this cell's own reply, or the request layer's failure notice while
     // its request is out, only: the waits of a window are counted, and ending one for a reply the
     // cell did not wait for would end another wait early.
-    if (TakePendingReply(static_cast<int>(id), request_id_, [this] { pwctl_QEndWaitCursor(m_hWnd); }) !=
-        PendingReply::kOwn) {
+    if (TakePendingReply(m_hWnd, static_cast<int>(id), request_id_) != PendingReply::kOwn) {
         // Another request's reply, or the failure, still renews the subscription.
         Subscribe();
         Invalidate();

@@ -44,6 +44,21 @@ CExtendWnd::~CExtendWnd() {
     ReleaseStrip();
 }
 
+void CExtendWnd::EndObject() {
+    if (m_hWnd != 0) DestroyWindow();
+    if (m_hWnd != 0) {
+        // Deleting it now would end the window, and the cells, under the running handler.
+        delete_when_gone_ = true;
+        return;
+    }
+    delete this;  // NOLINT: the owner handed the object over
+}
+
+void CExtendWnd::PostNcDestroy() {
+    pal::CWnd::PostNcDestroy();
+    if (delete_when_gone_) delete this;  // NOLINT: its window and cells are gone
+}
+
 int CExtendWnd::StripHeight() {
     return zelGetControlHeight(0) + 4;
 }
@@ -157,7 +172,32 @@ pal::BOOL CExtendWnd::OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRES
 void CExtendWnd::OnTabSelChange() {
     pal::CWnd* strip = GetStripWnd();
     if (strip == nullptr) return;
-    SelectTab(static_cast<int>(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0)), pal::FALSE);
+    SelectTab(TabIndexAt(static_cast<int>(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0))), pal::FALSE);
+}
+
+// Only the tabs with a caption have a strip tab, in the order of the tab list: the tabs without
+// one (the chart strip, 3037) lie between them in the list, so that a strip position and a list
+// index differ after the first of those.
+int CExtendWnd::StripPosition(int index) const {
+    if (index < 0 || index >= static_cast<int>(tabs_.size()) ||
+        TabCaption(tabs_[static_cast<std::size_t>(index)]) == nullptr)
+        return -1;
+    return static_cast<int>(std::count_if(tabs_.begin(), tabs_.begin() + index,
+                                          [](int id) { return TabCaption(id) != nullptr; }));
+}
+
+int CExtendWnd::TabIndexAt(int position) const {
+    for (int index = 0, seen = 0; index < static_cast<int>(tabs_.size()); ++index) {
+        if (TabCaption(tabs_[static_cast<std::size_t>(index)]) == nullptr) continue;
+        if (seen++ == position) return index;
+    }
+    return -1;
+}
+
+void CExtendWnd::PutStripOn(int index) {
+    // A tab without a strip tab leaves the strip as it is.
+    if (const int position = StripPosition(index); position >= 0 && strip_ != nullptr)
+        strip_->GetWnd()->SendMessage(pal::TCM_SETCURSEL, static_cast<pal::WPARAM>(position), 0);
 }
 
 void CExtendWnd::SetTabs(std::vector<int> ids) {
@@ -171,17 +211,16 @@ void CExtendWnd::SetTabs(std::vector<int> ids) {
 }
 
 void CExtendWnd::AddTab(int id) {
-    const int position = static_cast<int>(tabs_.size());
     tabs_.push_back(id);
-    if (const char* caption = TabCaption(id); caption != nullptr && strip_ != nullptr)
-        strip_->InsertTab(position, caption);
+    const int position = StripPosition(static_cast<int>(tabs_.size()) - 1);
+    if (position >= 0 && strip_ != nullptr) strip_->InsertTab(position, TabCaption(id));
 }
 
 void CExtendWnd::SelectTab(int index, pal::BOOL set_strip) {
     if (strip_ == nullptr || host_ == nullptr || index < 0 || index >= static_cast<int>(tabs_.size())) return;
     const int id = tabs_[static_cast<std::size_t>(index)];
     host_->SetTabState(report_code_, index);
-    if (set_strip) strip_->GetWnd()->SendMessage(pal::TCM_SETCURSEL, static_cast<pal::WPARAM>(index), 0);
+    if (set_strip) PutStripOn(index);
     if (ICellCommon* cell = GetCellOf(id)) cell->ApplyColors();
     ActivateCell(id);
     LayoutCells();
@@ -194,7 +233,7 @@ void CExtendWnd::SelectTabWithParams(int index, const std::string& params) {
     if (strip_ == nullptr || host_ == nullptr || index < 0 || index >= static_cast<int>(tabs_.size())) return;
     const int id = tabs_[static_cast<std::size_t>(index)];
     host_->SetTabState(report_code_, index);
-    strip_->GetWnd()->SendMessage(pal::TCM_SETCURSEL, static_cast<pal::WPARAM>(index), 0);
+    PutStripOn(index);
     ActivateCell(id);
     LayoutCells();
     if (ICellCommon* cell = GetCellOf(id)) cell->ApplyParams(params.c_str());

@@ -30,6 +30,11 @@ public:
     CExtendWnd(const CExtendWnd&) = delete;
     CExtendWnd& operator=(const CExtendWnd&) = delete;
 
+    // The owner's end of a container made with new: destroys the window (its cells with it) and
+    // deletes the object, at once or, when a handler of the container or of a window under it is
+    // running, once the window's destroy, put off until that handler returns, has run.
+    void EndObject();
+
     void SetCellContext(ITrWnd* host) {
         if (host != nullptr) host_ = host;
     }
@@ -72,11 +77,18 @@ protected:
     void OnSize(pal::UINT type, int cx, int cy) override;
     pal::BOOL OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void PostNcDestroy() override;
 
 private:
     void DestroyCells();
     void ReleaseStrip();
     void OnTabSelChange();
+    // The strip position of the tab at list index `index`, -1 when that tab has no strip tab; and
+    // the list index of the tab at a strip position, -1 when there is none.
+    int StripPosition(int index) const;
+    int TabIndexAt(int position) const;
+    // Puts the strip's selection on the tab at list index `index`.
+    void PutStripOn(int index);
     bool MakeChartStrip();
     void DestroyChartStrip();
 
@@ -92,4 +104,5 @@ private:
     std::vector<int> tabs_;
     // The chart strip, made the first time its tab is shown, owned here; not one of the cells.
     std::unique_ptr<CZovChart> chart_strip_;
+    bool delete_when_gone_ = false;
 };

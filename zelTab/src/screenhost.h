@@ -28,6 +28,9 @@ public:
     IZelSiteImpl(const IZelSiteImpl&) = delete;
     IZelSiteImpl& operator=(const IZelSiteImpl&) = delete;
 
+    // No object: the cell is a window its container owns and deletes, not a reference-counted
+    // IZelUnknown. A hosted screen releases its site's object once at its last release (as the
+    // tab screen does); handing it the cell would let that release end a cell it does not own.
     zelcore::IZelUnknown* GetUnknown() override { return nullptr; }
     void SetTitle(const char* text) override;
     void EndWaitCursor() override;

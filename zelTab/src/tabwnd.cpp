@@ -33,7 +33,7 @@ constexpr pal::UINT kCodeEditorNotice = 0x658;
 constexpr pal::UINT kWexPublication = 0x7EF;
 constexpr pal::UINT kControlEvent = 0xBD1;
 constexpr int kLinkScreen = 395;
-constexpr int kMdiChildKeyCode = 23;
+constexpr int kUserKeyCode = 23;
 
 struct SizeStepRow {
     int step;
@@ -93,7 +93,7 @@ CTabWnd::CTabWnd() {
 CTabWnd::~CTabWnd() {
     closed_ = true;
     DestroyWindow();
-    container_.reset();
+    if (container_) container_.release()->EndObject();
     // Cells the factory gave to other owners outlive the tab screen: they lose their host.
     for (ICellCommon* cell : std::exchange(hosted_, {}))
         cell->ForgetTrWnd(this);
@@ -149,12 +149,6 @@ pal::BOOL CTabWnd::StartScreen(pal::HWND parent, int screen, pal::DWORD flag, in
     return pal::TRUE;
 }
 
-std::string CTabWnd::MdiChildKey() {
-    std::string key;
-    if (IGlobal* global = vdd_GetIGlobal()) global->GetGlobalCode(kMdiChildKeyCode, key);
-    return key;
-}
-
 std::string CTabWnd::TabIndexKey() {
     char key[64];
     std::snprintf(key, sizeof key, "%d_TAB%d", tbi_GetMainTrCode(QTrWnd::GetHTBI()), window_id_);
@@ -163,7 +157,9 @@ std::string CTabWnd::TabIndexKey() {
 
 int CTabWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (QTrWndEx::OnCreate(cs) == -1) return -1;
-    vdd_SetIMDIChild(MdiChildKey().c_str(), m_hWnd, static_cast<IMDIChild*>(this));
+    user_key_.clear();
+    if (IGlobal* global = vdd_GetIGlobal()) global->GetGlobalCode(kUserKeyCode, user_key_);
+    vdd_SetIMDIChild(user_key_.c_str(), m_hWnd, static_cast<IMDIChild*>(this));
     LoadTabLayout();
     pal::AtlAxWinInit();
     if (!container_) {
@@ -206,7 +202,8 @@ void CTabWnd::SaveTabLayout() {
 void CTabWnd::CloseSteps() {
     if (closed_) return;
     closed_ = true;
-    vdd_RemoveIMDIChild(MdiChildKey().c_str(), m_hWnd);
+    // The key the window was registered under: the global code may have been cleared since.
+    vdd_RemoveIMDIChild(user_key_.c_str(), m_hWnd);
     if (m_hWnd != 0) WexClose(m_hWnd, 0);
     SaveTabLayout();
     pal::CWnd* parent = pal::CWnd::FromHandle(parent_);
@@ -218,8 +215,7 @@ void CTabWnd::CloseSteps() {
     }
     linked_.clear();
     notify_.clear();
-    if (container_) container_->DestroyWindow();
-    container_.reset();
+    if (container_) container_.release()->EndObject();
 }
 
 void CTabWnd::OnDestroy() {
@@ -227,9 +223,23 @@ void CTabWnd::OnDestroy() {
     QTrWndEx::OnDestroy();
 }
 
+void CTabWnd::EndObject() {
+    if (m_hWnd != 0) DestroyWindow();
+    if (m_hWnd != 0) {
+        delete_when_gone_ = true;
+        return;
+    }
+    delete this;
+}
+
+void CTabWnd::PostNcDestroy() {
+    QTrWndEx::PostNcDestroy();
+    if (delete_when_gone_) delete this;
+}
+
 void CTabWnd::Destroy() {
     CloseSteps();
-    delete this;
+    EndObject();
 }
 
 int CTabWnd::Release() {
@@ -244,7 +254,7 @@ int CTabWnd::Release() {
         }
     }
     CloseSteps();
-    delete this;
+    EndObject();
     return 0;
 }
 

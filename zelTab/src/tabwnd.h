@@ -91,6 +91,7 @@ public:
     void AddNotifyCell(ICellCommon* cell) override;
     void RemoveNotifyCell(ICellCommon* cell) override { notify_.erase(cell); }
     void ForgetCell(ICellCommon* cell) override;
+    const char* GetUserKey() override { return user_key_.c_str(); }
     void Resize(int mode) override;
     int GetWideMode() override { return wide_mode_; }
     int GetScreenNumber() override { return screen_number_; }
@@ -136,9 +137,14 @@ protected:
     void OnSize(pal::UINT type, int cx, int cy) override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void PostNcDestroy() override;
 
 private:
     void CloseSteps();
+    // Deletes the object once its window has gone: at once, or, when a handler of the window or
+    // of a window under it is running (a cell's menu or message box, a cell's own handler), when
+    // the window's destroy, put off until that handler returns, has run.
+    void EndObject();
     // The screen's number, mode and tabs into the framework log.
     void TraceTabs();
     void LoadTabLayout();
@@ -147,7 +153,6 @@ private:
     void OnSizeSmaller();
     void OnSizeLarger();
     void OnLinkCommand(int which);
-    std::string MdiChildKey();
     void ReleaseOleFont();
 
     int refs_ = 1;
@@ -182,4 +187,8 @@ private:
     int mode_ = 0;
     pal::HWND parent_ = 0;
     bool closed_ = false;
+    bool delete_when_gone_ = false;
+    // Global code 23 (the user) as it was when the window was made: the screens clear the global
+    // codes on their link steps, so the code may be empty or another user's by the close.
+    std::string user_key_;
 };

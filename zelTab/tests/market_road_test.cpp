@@ -21,6 +21,7 @@
 #include "market/stdtable.h"
 #include "market/tradebar.h"
 #include "market/tradebargrid.h"
+#include "pwctl/pwctl.h"
 #include "road.h"
 #include "rolbase/rolbase.h"
 #include "rolutility/vdpanels.h"
@@ -368,6 +369,23 @@ TEST_F(MarketRoadTest, CurrentTableEndsItsWaitOnTheFailureNoticeAndWhenTheServer
         EXPECT_EQ(table->GetRequestId(), 0);
         EXPECT_EQ(tbc_GetWaitCursorState(table->m_hWnd), pal::FALSE);
     }
+}
+
+// A table whose window goes while its request is out leaves no wait cursor counted on the window
+// that is gone (nor on its frame), as the order book's cell does.
+TEST_F(MarketRoadTest, CurrentTableThatGoesWithItsRequestOutLeavesNoWaitBehind) {
+    Curr a;
+    a.last = 1234.5f, a.base = 1222.0f, a.volume = 500;
+    WriteByCode("jxiis.stk.curr", {{"12345", a.Bytes()}, {"67890", a.Bytes()}});
+    CStdTableWnd* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCurrentTable("12345", &table));
+    host->Command("hold jxiis.stk.curr");
+    tab->SetCode("67890");
+    ASSERT_GE(table->GetRequestId(), kFirstRequestId);
+    const pal::HWND wnd = table->m_hWnd;
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 1);
+    table->DestroyWindow();
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 0);
 }
 
 TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublications) {

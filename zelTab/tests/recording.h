@@ -70,6 +70,8 @@ public:
     int GetLinkValue() override { return 0; }
     void IgnoreText(std::string) override {}
     void OnGlobalCode(void* data, int) override { codes.push_back(*static_cast<CodeEditItem*>(data)); }
+    const char* user_key = nullptr;  // the user key the host keeps; null: none
+    const char* GetUserKey() override { return user_key; }
 };
 
 }  // namespace viewtest

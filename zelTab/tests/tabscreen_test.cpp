@@ -346,6 +346,55 @@ TEST(TabScreen, TheChartStripIsPlacedButIsNoCell) {
     EXPECT_EQ(pal::CWnd::FromHandle(strip_hwnd), nullptr);
 }
 
+// A press on a strip tab shows the cell of the tab under the pointer, and selecting a tab puts the
+// strip on that tab, also when the screen was given tabs that have no strip tab of their own (the
+// chart strip, 3037) before it.
+TEST(TabScreen, APressOnAStripTabShowsThatTabsCell) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    struct Case {
+        std::vector<int> shown;  // ShowCell order
+        int pressed;             // strip position pressed
+        int want;                // cell id that must be shown
+    };
+    const Case cases[] = {
+        {{3011, 3014}, 1, 3014},        // every id with a strip tab: strip and list agree
+        {{3011, 3035, 3014}, 1, 3014},  // the chart strip has no strip tab
+        {{3011, 3037, 3014}, 1, 3014},  // 3037 has no caption
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.size() == 2 ? 0 : c.shown[1]);
+        CountingCell::Made().clear();
+        Screen s(5);
+        ASSERT_TRUE(s.created);
+        for (const int id : c.shown)
+            s.tab->ShowCell(id, pal::FALSE);
+        CExtendWnd* container = s.tab->GetContainer();
+        container->SelectTab(0, pal::TRUE);
+        pal::CWnd* strip = container->GetStripWnd();
+        ASSERT_NE(strip, nullptr);
+        pal::RECT item{};
+        ASSERT_TRUE(strip->SendMessage(pal::TCM_GETITEMRECT, static_cast<pal::WPARAM>(c.pressed),
+                                       reinterpret_cast<pal::LPARAM>(&item)));
+        const int x = (item.left + item.right) / 2, y = (item.top + item.bottom) / 2;
+        strip->SendMessage(pal::WM_LBUTTONDOWN, 0, static_cast<pal::LPARAM>((y << 16) | (x & 0xFFFF)));
+        strip->SendMessage(pal::WM_LBUTTONUP, 0, static_cast<pal::LPARAM>((y << 16) | (x & 0xFFFF)));
+        EXPECT_EQ(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0), c.pressed);
+        const int index = s.tab->GetTabIndex(1);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, static_cast<int>(container->GetTabIds().size()));
+        EXPECT_EQ(container->GetTabIds()[static_cast<std::size_t>(index)], c.want);
+        const auto made = CountingCell::Made().find(c.want);
+        EXPECT_TRUE(made != CountingCell::Made().end() && StyleShown(made->second))
+            << "no shown cell " << c.want;
+        // The other way: the tab selected by its list index puts the strip on its strip tab.
+        container->SelectTab(0, pal::TRUE);
+        container->SelectTab(static_cast<int>(c.shown.size()) - 1, pal::TRUE);
+        EXPECT_EQ(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0), c.pressed);
+    }
+}
+
 TEST(TabScreen, GlobalCodesReachTheCellsAsNotices) {
     if (InOwnInstallRoot()) return;
     zctest::App();
@@ -518,6 +567,76 @@ TEST(TabScreen, LinkCommandsOpenTheLinkedScreenWithTheSymbol) {
         EXPECT_EQ(code, which);
         global->GetGlobalCode(1, code);
         EXPECT_EQ(code, "");  // cleared first
+    }
+    SetZelFacility(kept);
+}
+
+// A cell whose handler closes its tab screen (the host closing the screen while a cell's handler,
+// or a menu or dialog it runs, is on the stack).
+IZelTab* g_screen_to_close = nullptr;
+constexpr pal::UINT kCloseScreenNotice = pal::WM_USER + 77;
+class ClosingCell : public CountingCell {
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == kCloseScreenNotice) {
+            if (IZelTab* tab = std::exchange(g_screen_to_close, nullptr)) tab->Destroy();
+            return 0;  // nothing of this cell is touched after the close
+        }
+        return CountingCell::WindowProc(message, wParam, lParam);
+    }
+};
+
+std::unique_ptr<ICellCommon> MakeClosingCell(int) {
+    return std::make_unique<ClosingCell>();
+}
+
+TEST(TabScreen, TheScreenClosesFromUnderACellsHandler) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    CellClasses()[3011] = CellClass{&MakeClosingCell, &MakeClosingCell};
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 600, 400});
+    auto* tab = new CTabWnd();
+    ASSERT_TRUE(tab->Create(4, 0, 0, 600, 400, parent.hwnd(), 7000, kTabScreenDefaultWindowId));
+    tab->GetContainer()->SelectTab(0, pal::TRUE);
+    ICellCommon* cell = tab->GetContainer()->GetCellOf(3011);
+    ASSERT_NE(cell, nullptr);
+    const pal::HWND cell_hwnd = cell->m_hWnd;
+    const pal::HWND screen_hwnd = tab->m_hWnd;
+    g_screen_to_close = tab;
+    pal::SendMessage(cell_hwnd, kCloseScreenNotice, 0, 0);
+    EXPECT_EQ(g_screen_to_close, nullptr);
+    // The windows went once the handler had returned.
+    EXPECT_EQ(pal::CWnd::FromHandle(cell_hwnd), nullptr);
+    EXPECT_EQ(pal::CWnd::FromHandle(screen_hwnd), nullptr);
+}
+
+// The tab screen registers itself as an MDI child under the user key (global code 23) it finds at
+// creation, and its registration ends when it closes, whatever the screens did to the global codes
+// meanwhile (the link commands clear them before they set the symbol).
+TEST(TabScreen, TheMdiChildRegistrationEndsWithTheScreen) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    zctest::TestFacility facility;
+    zelcore::IZelFacility* kept = SetZelFacility(&facility);
+    IGlobal* global = vdd_GetIGlobal();
+    ASSERT_NE(global, nullptr);
+    struct Case {
+        int command;  // sent to the screen before it closes; 0 none
+    };
+    for (const Case& c : {Case{0}, Case{207}, Case{208}}) {
+        SCOPED_TRACE(c.command);
+        global->SetGlobalCode(23, "USER01");
+        Screen s(4);
+        ASSERT_TRUE(s.created);
+        const pal::HWND wnd = s.tab->m_hWnd;
+        EXPECT_NE(vdd_GetIMDIChild(wnd), nullptr);
+        s.tab->SetCode("005930");
+        if (c.command != 0) s.tab->SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(c.command), 0);
+        s.tab->Destroy();
+        s.tab = nullptr;
+        EXPECT_EQ(vdd_GetIMDIChild(wnd), nullptr) << "the closed screen is still registered";
     }
     SetZelFacility(kept);
 }

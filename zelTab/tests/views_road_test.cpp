@@ -123,6 +123,44 @@ TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 0);
 }
 
+// The order book's tick inquiry holds the cell's wait cursor until the inquiry ends: the request
+// layer's failure notice (a reply with id 0) while it is out ends it, and so does the PC server's
+// end, which fails every open request. The inquiry is then no longer pending.
+TEST_F(ViewsRoad, TheOrderBookEndsItsTickWaitOnTheFailureNoticeAndWhenTheServerEnds) {
+    WriteReplies(kTickSubject,
+                 {{TickFixture(1, {{9301500, 10.0f, 5, 2}}).substr(0, kTickHeaderSize + kTickRecordSize)}});
+    Connect();
+    host->Command("hold " + std::string(kTickSubject));
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 820, 420});
+    viewtest::RecordingHost screen;
+    CHogaListWnd cell;
+    cell.SetTrWnd(&screen);
+    ASSERT_TRUE(cell.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 800, 400}, &parent, 3011));
+    struct Case {
+        const char* code;
+        bool kill_server;  // else the failure notice is sent to the cell
+    };
+    for (const Case& c : {Case{"PTT", false}, Case{"KGI", true}}) {
+        SCOPED_TRACE(c.code);
+        cell.SetCode(c.code);
+        ASSERT_GE(cell.GetTickRequest(), 10);
+        EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(cell.m_hWnd), 1);
+        if (!c.kill_server) {
+            cell.SendMessage(kTabWexReply, 0, 0);
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return Requests(kTickSubject) >= 2; }, zcc_test::kLong))
+                << (host->Read(), host->Out());
+            pal::Process::Kill(serverPid);
+            pal::Process::Wait(serverPid, 5000);
+            // Well before the wait's own end after 32 seconds.
+            PumpUntil([&] { return cell.GetTickRequest() == 0; }, zcc_test::kLong);
+        }
+        EXPECT_EQ(cell.GetTickRequest(), 0);
+        EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(cell.m_hWnd), 0);
+    }
+    cell.DestroyWindow();
+}
+
 // Two quick symbol changes in a real tab screen of mode 0: the order book's view and panel replace
 // their pending fetches (the view its ticks, the panel its prices and its block), and the tab
 // screen's count of outstanding requests and its wait cursor still come back to rest, as does the

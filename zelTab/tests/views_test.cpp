@@ -413,6 +413,56 @@ TEST(OrderBookCell, QuoteLayoutLoadingPickAndMenu) {
     next->Destroy();
 }
 
+// The screen closes while a view's right-click menu is open (the menu runs its own message loop),
+// in the order book and in the two list cells: the cell and its view outlive the menu, and the
+// screen's windows go once the click's handlers have returned.
+IZelTab* g_closing_tab = nullptr;
+int CloseScreenAndChooseExport(ICellCommon*, int, int) {
+    if (IZelTab* tab = std::exchange(g_closing_tab, nullptr)) tab->Destroy();
+    return 40104;
+}
+
+TEST(ViewCells, TheScreenClosingWhileAViewsMenuIsOpenLeavesTheCellAlone) {
+    if (zctest::RanInInstallRoot(PlaceViewModules)) return;
+    zctest::App();
+    RegisterViews();
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 820, 520});
+    struct Case {
+        int id;     // the cell
+        int index;  // its tab in mode 0
+    };
+    for (const Case& c : {Case{3011, 0}, Case{3036, 3}, Case{3021, 4}}) {
+        SCOPED_TRACE(c.id);
+        IZelTab* tab = Get_Instance_ZelTab();
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(tab->Create(0, 0, 0, 820, 520, parent.hwnd(), 7000, 1110));
+        auto* screen = static_cast<CTabWnd*>(tab);
+        screen->GetContainer()->SelectTab(c.index, pal::TRUE);
+        ICellCommon* cell = screen->GetContainer()->GetCellOf(c.id);
+        pal::CWnd* view_host = nullptr;
+        if (auto* book = dynamic_cast<CHogaListWnd*>(cell)) {
+            book->SetMenuChooser(&CloseScreenAndChooseExport);
+            view_host = book->GetViewHost();
+        } else if (auto* ticker = dynamic_cast<CTimeListWnd*>(cell)) {
+            ticker->SetMenuChooser(&CloseScreenAndChooseExport);
+            view_host = ticker->GetViewHost();
+        } else if (auto* daily = dynamic_cast<CWeekListWnd*>(cell)) {
+            daily->SetMenuChooser(&CloseScreenAndChooseExport);
+            view_host = daily->GetViewHost();
+        }
+        ASSERT_NE(view_host, nullptr);
+        pal::CWnd* control = view_host->GetWindow(pal::GW_CHILD);
+        ASSERT_NE(control, nullptr);
+        const pal::HWND control_hwnd = control->m_hWnd;
+        const pal::HWND screen_hwnd = screen->m_hWnd;
+        g_closing_tab = tab;
+        pal::SendMessage(control_hwnd, pal::WM_RBUTTONDOWN, 0, static_cast<pal::LPARAM>((5 << 16) | 5));
+        EXPECT_EQ(g_closing_tab, nullptr);
+        EXPECT_EQ(pal::CWnd::FromHandle(control_hwnd), nullptr);
+        EXPECT_EQ(pal::CWnd::FromHandle(screen_hwnd), nullptr);
+    }
+}
+
 TEST(OrderBookCell, CompactCellPricePickAndScroll) {
     if (zctest::RanInInstallRoot(PlaceViewModules)) return;
     zctest::App();
@@ -560,6 +610,49 @@ TEST(ChartCells, PeriodsAndSavedState) {
         ASSERT_TRUE(strip.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 300, 100}, &parent, 3035));
         strip.DestroyWindow();
         EXPECT_EQ(strip.GetChart(), nullptr);
+    }
+}
+
+// The chart's state comes back in the next session under the same user, also when the screens
+// cleared the global codes (a News cell's symbol change, a link command) while the chart was open,
+// or before the chart tab was first shown: the user key is the one its tab screen read when it was
+// made (a host that keeps none: global code 23 when the chart is made).
+TEST(ChartCells, TheSavedStateComesBackAfterTheGlobalCodesWereCleared) {
+    if (zctest::RanInInstallRoot(PlaceViewModules)) return;
+    zctest::App();
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 700, 400});
+    IGlobal* global = vdd_GetIGlobal();
+    struct Case {
+        const char* host_key;  // the key the host kept; null: none
+        bool cleared_before;   // the codes were cleared before the chart was made
+        char period;           // the period chosen, 'W' weekly or 'Y'
+    };
+    for (const Case& c : {Case{nullptr, false, 'W'}, Case{"U", true, 'Y'}}) {
+        SCOPED_TRACE(c.period);
+        RecordingHost host;
+        host.user_key = c.host_key;
+        global->SetGlobalCode(23, "U");  // the signed-on user
+        if (c.cleared_before) global->ClearGlobalCode();
+        {
+            CChartWnd chart;
+            chart.SetTrWnd(&host);
+            ASSERT_TRUE(chart.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 400, 300}, &parent, 3027));
+            chart.LoadSettings("MAIN");
+            chart.OnCellCommand(c.period == 'W' ? 2 : 4);
+            // What a News cell does on a symbol change, and the tab screen's link commands.
+            global->ClearGlobalCode();
+            global->SetGlobalCode(0, "005930");
+            chart.SaveSettings("MAIN");
+            chart.DestroyWindow();
+        }
+        global->SetGlobalCode(23, "U");  // the next session's sign-on
+        RecordingHost next;
+        CChartWnd again;
+        again.SetTrWnd(&next);
+        ASSERT_TRUE(again.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 400, 300}, &parent, 3027));
+        again.LoadSettings("MAIN");
+        EXPECT_EQ(again.GetChart()->GetPeriod(), c.period);
+        again.DestroyWindow();
     }
 }
 

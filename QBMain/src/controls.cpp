@@ -202,8 +202,8 @@ void ncButton::OnPaint() {
         dc.Draw3dRect(&inner, pal::RGB(0x64, 0xF0, 0xFF), pal::RGB(0x32, 0x64, 0xFF));
     dc.SetBkMode(pal::TRANSPARENT);
     dc.SelectObject(BoldFont(9));
-    dc.SetTextColor(!enabled ? pal::RGB(0x99, 0x99, 0x99)
-                             : FromArgb(hover_ || default_ ? hover_color_ : text_color_));
+    // The drawn face is always light: its text is dark whatever colours the picture faces use.
+    dc.SetTextColor(enabled ? pal::RGB(0x32, 0x32, 0x32) : pal::RGB(0x96, 0x9E, 0xA8));
     const std::string text = GetWindowText();
     dc.DrawText(text, &rc, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
 }

@@ -38,10 +38,13 @@ public:
     ~ncButton() override;
     using pal::CWnd::Create;
     bool Create(const char* text, const pal::RECT& rect, pal::CWnd* parent, pal::UINT id);
-    // The picture ids of the three states; the disabled one is always 8052.
+    // The picture ids of the three states; the disabled one is always 8052. The program ships
+    // none of these pictures (its resources hold the frame's own images only), so a picture
+    // button is drawn from the faces of SetFaces, which every caller gives with the ids.
     void SetImages(int normal, int pressed, int hover);
     void SetText(const char* text);
-    // ARGB colours of the text at rest and hovered.
+    // ARGB colours of the text at rest and hovered, on the picture faces (the drawn white face
+    // keeps its dark text).
     void SetColors(std::uint32_t text, std::uint32_t hover);
     void SetDefault(bool is_default) { default_ = is_default; }
     bool IsDefault() const { return default_; }
@@ -70,8 +73,8 @@ private:
     bool cross_ = false;
     pal::COLORREF backdrop_ = 0;
     std::uint32_t faces_[3] = {};
-    std::uint32_t text_color_ = 0xFF323232;
-    std::uint32_t hover_color_ = 0xFF323232;
+    std::uint32_t text_color_ = 0xFFFFFFFF;
+    std::uint32_t hover_color_ = 0xFF1497F5;
     bool pressed_ = false;
     bool hover_ = false;
     bool default_ = false;

@@ -147,9 +147,10 @@ int mtBaseComm::Subscribe(int kind) {
         case 0: {
             const std::string record = SignonRecord();
             std::snprintf(subject, sizeof subject, "jxterminate.%s", RecordText(record, 285, 13).c_str());
-            // Delivered to the window (the request library of this system knows window, callback and
-            // event delivery).
-            m_nTerminateSb = WexSbExt(m_hFrameWnd, subject, 0, 0);
+            // A posted subscription (type 4), delivered to the window: the notice is stored and
+            // posted, so that the frame reads it (WexGetPb) from its own queue, never inside the
+            // client's delivery, which the close it starts would otherwise run within.
+            m_nTerminateSb = WexSbExt(m_hFrameWnd, subject, 4, 0);
             if (m_nTerminateSb < 10) {
                 char text[200];
                 std::snprintf(text, sizeof text,
@@ -869,7 +870,8 @@ int CMainFrame::CloseOwnDialogs() {
 }
 
 void CMainFrame::OnConnectionEvent(int kind) {
-    if (kind == 1) return;
+    if (kind == 1 || connection_asked_) return;
+    connection_asked_ = true;
     vdd_GetISound()->Play(4, 0, -1, 0);
     const int answer = Box(EXLC("Disconneted from the Server.\r\nDo you want to excute Quillbarrow again?"),
                            pal::MB_YESNO | pal::MB_ICONQUESTION);
@@ -1103,6 +1105,11 @@ void CMainFrame::OnTray(pal::LPARAM mouse) {
 }
 
 pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    // The PC client tells one loss twice (the link, then its server's end): the second notice
+    // comes while the question of the first is open (its box runs its own loop) or after it,
+    // and neither tells the screens again nor closes the question's box.
+    if (message != 0 && (message == msg_disconnect_ || message == msg_serverkill_) && connection_asked_)
+        return 0;
     if (message != 0 && message == msg_disconnect_) {
         if (manager_) manager_->OnEvent(8, 0);
         CloseOwnDialogs();

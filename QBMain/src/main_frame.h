@@ -144,6 +144,7 @@ public:
     void BeginWaitState(int seconds);
     void EndWaitState();
     // The lost-connection question: kinds 0 (disconnected), 1 (reconnected: nothing), 2 (server ended).
+    // Asked once: a later notice of the loss, while the question is open or after it, does nothing.
     void OnConnectionEvent(int kind);
     // Closes this program's own dialogs (class "#32770"); how many were told.
     int CloseOwnDialogs();
@@ -214,6 +215,9 @@ private:
     WaitState wait_;
     pal::UINT_PTR wait_timer_ = 0;
     pal::UINT msg_disconnect_ = 0, msg_serverkill_ = 0, msg_reconnect_ = 0;
+    // The lost-connection question was asked: one loss is told twice (the link, then the PC
+    // server's end), and the frame closes after the one answer.
+    bool connection_asked_ = false;
     pal::RECT normal_{};
     CGroupBroadcast broadcast_;
     // The work that waits for the first paint, and the turn of the loop that runs it after the

@@ -42,6 +42,10 @@ struct TickerRow {
 TickerRow StockRow(const StockRecord& record);
 TickerRow IndexRow(const IndexRecord& record);
 
+// Not on the shared GDI+ painting base (ltd::CBaseGdiPaint), nor is the frame: what that base
+// gives them is here already. The platform double-buffers every window's painting; the frame
+// draws its caption parts and keeps their one tooltip itself (created like the base's: one tool
+// for the frame, 500 ms, width 0x7FFF); and this client has no caption parts, only its lists.
 class CMdiClient : public pal::CWnd, public zelcontrol::dlist::CDrawListBase {
 public:
     static constexpr int IDC_SCREEN_NUMBER = 3000;

@@ -55,12 +55,31 @@ pal::UINT ItemFlags(pal::HMENU menu, int position) {
     return info.fType | info.fState;
 }
 
+// A converted command item carries its key above the 32 bits of packed widths and height.
+static_assert(sizeof(pal::ULONG_PTR) >= 8, "the item key needs the upper half of the item data");
+constexpr int kKeyShift = 32;
+constexpr pal::ULONG_PTR kPackedBits = 0xFFFFFFFF;
+
+pal::ULONG_PTR ItemData(pal::HMENU menu, int position) {
+    pal::MENUITEMINFO info;
+    info.fMask = pal::MIIM_DATA;
+    if (!pal::GetMenuItemInfo(menu, static_cast<pal::UINT>(position), pal::TRUE, &info)) return 0;
+    return info.dwItemData;
+}
+
+void SetItemData(pal::HMENU menu, int position, pal::ULONG_PTR data) {
+    pal::MENUITEMINFO info;
+    info.fMask = pal::MIIM_DATA;
+    info.dwItemData = data;
+    pal::SetMenuItemInfo(menu, static_cast<pal::UINT>(position), pal::TRUE, &info);
+}
+
 struct ItemAt {
     int position = -1;
     pal::UINT state = 0;
 };
 
-// The position of a drawn item in its menu: by command id, or by sub-menu handle.
+// The position of a drawn sub-menu entry in its menu, by its sub-menu handle.
 ItemAt FindItem(pal::HMENU menu, pal::UINT id) {
     const int count = pal::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
@@ -111,7 +130,7 @@ void COwnerDrawMenus::ReleaseResources() {
         icon = nullptr;
     }
     loaded_ = false;
-    by_command_.clear();
+    by_item_.clear();
     by_submenu_.clear();
 }
 
@@ -120,7 +139,7 @@ std::pair<int, int> COwnerDrawMenus::Heights(int text_height) {
 }
 
 void COwnerDrawMenus::DropStaleTexts() {
-    std::erase_if(by_command_, [](const auto& entry) { return !pal::IsMenu(entry.first.first); });
+    std::erase_if(by_item_, [](const auto& entry) { return !pal::IsMenu(entry.first.first); });
     std::erase_if(by_submenu_, [](const auto& entry) { return !pal::IsMenu(entry.first); });
     std::erase_if(converted_, [](pal::HMENU menu) { return !pal::IsMenu(menu); });
 }
@@ -130,8 +149,13 @@ std::string COwnerDrawMenus::TextOf(pal::HMENU menu, int position) const {
         const auto it = by_submenu_.find(sub);
         return it != by_submenu_.end() ? it->second.text : std::string();
     }
-    const auto it = by_command_.find({menu, pal::GetMenuItemID(menu, position)});
-    return it != by_command_.end() ? it->second : std::string();
+    return TextOfKey(menu, ItemData(menu, position) >> kKeyShift);
+}
+
+std::string COwnerDrawMenus::TextOfKey(pal::HMENU menu, pal::ULONG_PTR key) const {
+    if (key == 0) return {};
+    const auto it = by_item_.find({menu, key});
+    return it != by_item_.end() ? it->second : std::string();
 }
 
 void COwnerDrawMenus::Convert(pal::HMENU menu) {
@@ -142,6 +166,13 @@ void COwnerDrawMenus::Convert(pal::HMENU menu) {
         for (int i = 0; i < count; ++i)
             if (ItemFlags(menu, i) & pal::MF_OWNERDRAW) return;
     converted_.insert(menu);
+    // Texts of items that left the menu (a screen pop-up is emptied when it closes) go.
+    std::set<pal::ULONG_PTR> keys;
+    for (int i = 0; i < count; ++i)
+        keys.insert(ItemData(menu, i) >> kKeyShift);
+    std::erase_if(by_item_, [&](const auto& entry) {
+        return entry.first.first == menu && !keys.contains(entry.first.second);
+    });
     pal::CClientDC dc(nullptr);
     if (pal::CFont* font = MenuFont()) dc.SelectObject(font);
     pal::TEXTMETRIC tm{};
@@ -167,9 +198,11 @@ void COwnerDrawMenus::Convert(pal::HMENU menu) {
             char text[256] = {};
             pal::GetMenuString(menu, static_cast<pal::UINT>(i), text, sizeof text, pal::MF_BYPOSITION);
             const pal::UINT id = pal::GetMenuItemID(menu, i);
-            by_command_[{menu, id}] = text;
+            const pal::ULONG_PTR key = ++next_key_;
+            by_item_[{menu, key}] = text;
             pal::ModifyMenu(menu, static_cast<pal::UINT>(i), pal::MF_BYPOSITION | pal::MF_OWNERDRAW | keep,
                             id, pal::UINT_PTR{0});
+            SetItemData(menu, i, key << kKeyShift);
         }
     }
 
@@ -185,11 +218,10 @@ void COwnerDrawMenus::Convert(pal::HMENU menu) {
     }
     for (int i = 0; i < count; ++i) {
         const bool separator = (ItemFlags(menu, i) & pal::MF_SEPARATOR) != 0;
-        pal::MENUITEMINFO info;
-        info.fMask = pal::MIIM_DATA;
-        info.dwItemData = separator ? static_cast<pal::ULONG_PTR>(separator_height)
-                                    : PackMenuItemData(label + 16, std::min(shortcut, 255), item_height);
-        pal::SetMenuItemInfo(menu, static_cast<pal::UINT>(i), pal::TRUE, &info);
+        const pal::ULONG_PTR key = ItemData(menu, i) & ~kPackedBits;
+        SetItemData(menu, i,
+                    separator ? static_cast<pal::ULONG_PTR>(separator_height)
+                              : key | PackMenuItemData(label + 16, std::min(shortcut, 255), item_height));
     }
 }
 
@@ -210,7 +242,8 @@ void COwnerDrawMenus::Draw(const pal::DRAWITEMSTRUCT* dis) {
     const int height = rc.bottom - rc.top;
     const bool disabled = (dis->itemState & (pal::ODS_GRAYED | pal::ODS_DISABLED)) != 0;
     const bool selected = (dis->itemState & pal::ODS_SELECTED) != 0 && !disabled;
-    const bool separator = dis->itemID == 0 && (dis->itemData >> 16) == 0;
+    const pal::ULONG_PTR packed = dis->itemData & kPackedBits;
+    const bool separator = dis->itemID == 0 && (packed >> 16) == 0;
 
     dc->FillSolidRect(rc.left, rc.top, kIconColumn, height, kIconBack);
     pal::RECT rest{rc.left + kIconColumn, rc.top, rc.right, rc.bottom};
@@ -229,8 +262,13 @@ void COwnerDrawMenus::Draw(const pal::DRAWITEMSTRUCT* dis) {
     }
 
     const auto menu = reinterpret_cast<pal::HMENU>(static_cast<std::uintptr_t>(dis->hwndItem));
-    const ItemAt at = FindItem(menu, dis->itemID);
-    const std::string label = at.position >= 0 ? MenuLabel(TextOf(menu, at.position)) : std::string();
+    // A command item by its own key (items of one menu may share a command id), a sub-menu
+    // entry by its handle.
+    const pal::ULONG_PTR key = dis->itemData >> kKeyShift;
+    const ItemAt at = key == 0 ? FindItem(menu, dis->itemID) : ItemAt{};
+    const std::string label = key != 0           ? MenuLabel(TextOfKey(menu, key))
+                              : at.position >= 0 ? MenuLabel(TextOf(menu, at.position))
+                                                 : std::string();
     if (pal::CFont* font = MenuFont()) dc->SelectObject(font);
     dc->SetBkMode(pal::TRANSPARENT);
     dc->SetTextColor(text_colour);
@@ -258,9 +296,9 @@ void COwnerDrawMenus::Draw(const pal::DRAWITEMSTRUCT* dis) {
         dc->SelectObject(old_brush);
     }
 
-    pal::RECT text{rest.left + 10, rc.top, rc.right - (dis->itemData == 0 ? 4 : 0), rc.bottom};
+    pal::RECT text{rest.left + 10, rc.top, rc.right - (packed == 0 ? 4 : 0), rc.bottom};
     dc->DrawText(label, &text,
-                 (dis->itemData == 0 ? pal::DT_CENTER : pal::DT_LEFT) | pal::DT_VCENTER | pal::DT_SINGLELINE);
+                 (packed == 0 ? pal::DT_CENTER : pal::DT_LEFT) | pal::DT_VCENTER | pal::DT_SINGLELINE);
 }
 
 pal::LRESULT COwnerDrawMenus::MenuChar(char typed, pal::HMENU menu) const {

@@ -52,7 +52,8 @@ public:
     void Convert(pal::HMENU menu);
     // Whether the menu's items are drawn here: a menu that Convert took.
     bool Draws(pal::HMENU menu) const { return converted_.contains(menu); }
-    // The kept text of an item: by command id, or by sub-menu handle for a sub-menu entry.
+    // The kept text of an item: by the item's own key, or by sub-menu handle for a sub-menu
+    // entry.
     std::string TextOf(pal::HMENU menu, int position) const;
 
     // WM_MEASUREITEM, WM_DRAWITEM and WM_MENUCHAR of a menu.
@@ -70,12 +71,17 @@ private:
         std::string text;
     };
     void DropStaleTexts();
+    // The kept text of a command item by its key (0: none).
+    std::string TextOfKey(pal::HMENU menu, pal::ULONG_PTR key) const;
 
     ScreenFlags flags_;
     bool loaded_ = false;
     pal::HICON icons_[4] = {};  // 229, 230, 231, 27
-    // By menu and command id (a command may stand in two menus with two texts).
-    std::map<std::pair<pal::HMENU, pal::UINT>, std::string> by_command_;
+    // By menu and the key a converted command item carries above its packed data: two items of
+    // one menu may share a command id (a greyed screen and the next enabled one), and an item's
+    // position moves when items are put in before it (the screens between "Setup" and "View").
+    std::map<std::pair<pal::HMENU, pal::ULONG_PTR>, std::string> by_item_;
+    pal::ULONG_PTR next_key_ = 0;
     std::map<pal::HMENU, Text> by_submenu_;
     // The menus converted here (dropped with the texts once the menu is gone).
     std::set<pal::HMENU> converted_;

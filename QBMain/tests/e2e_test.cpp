@@ -30,6 +30,7 @@
 
 #include "content_builders.h"
 #include "desktop_session.h"
+#include "framework_log.h"
 #include "local_servers.h"
 #include "pal/message.h"
 #include "pal/process.h"
@@ -473,7 +474,19 @@ protected:
 
 TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTerminateNotice) {
     const auto before = ListWithModes(qbtest::TempDir());
+    // The client's subscription lines name each subject's subscription type.
+    qbtest::FrameworkLogOn subscriptions;
+    ASSERT_TRUE(subscriptions.OpenClientSubscriptions());
     SignOnAndWaitForTheFrame();
+    // The host's terminate notice is a posted subscription (type 4): the frame reads it from its
+    // own queue.
+    {
+        const std::string all = Debug();
+        const auto at = all.find("Subject(jxterminate.");
+        ASSERT_NE(at, std::string::npos) << all.substr(0, 4000);
+        const std::string line = all.substr(at, all.find('\n', at) - at);
+        EXPECT_NE(line.find(") Type(4) "), std::string::npos) << line;
+    }
     // The launch key was read and erased; the key never reached the debug output.
     EXPECT_EQ(LaunchKey(), "");
     EXPECT_EQ(Debug().find("Quillbarrow ERROR"), std::string::npos) << Debug();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "main_frame.h"
 #include "menu_draw.h"
@@ -233,6 +234,71 @@ TEST(CaptionHover, TheCloseButtonHoversShowsItsTipAndPressesOnlyWhenReleasedOnIt
         pal::SetMessageBoxHook(previous);
     }
     zodori::SetProgramFolder("");
+}
+
+// A greyed screen takes the command id of the next enabled one: each item of the opened pop-up
+// still shows its own screen once it is owner-drawn, kept and drawn by the item itself.
+TEST(ScreenMenus, AGreyedScreenAndTheNextEnabledOneKeepTheirOwnLabels) {
+    paltest::GuiApp();
+    const std::vector<TitleEntry> table = {{'{', 0, "Market", ""},
+                                           {'#', 4242, "", ""},  // no access: greyed
+                                           {'#', 4343, "", ""},  // no access: greyed
+                                           {'#', 9999, "", ""},  // enabled, the same command id
+                                           {'}', 0, "", ""}};
+    const ScreenLookup lookup = [](int screen, ScreenInfo& info) {
+        if (screen == 4242) info = {"Closed screen", 0, false};
+        if (screen == 4343) info = {"Other closed", 0, false};
+        if (screen == 9999) info = {"Quotes", 15, false};
+        return screen == 4242 || screen == 4343 || screen == 9999;
+    };
+    CScreenMenus menus;
+    menus.Build(table, lookup);
+    const pal::HMENU frame = BuildFrameMenu();
+    menus.Attach(frame);
+    const pal::HMENU popup = pal::GetSubMenu(frame, 1);
+    ASSERT_NE(popup, nullptr);
+    COwnerDrawMenus draw;
+    draw.LoadResources([](int) { return std::make_pair(false, false); });
+    // Twice: the pop-up is filled at every opening and emptied when it closes.
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(menus.FillPopup(popup));
+        ASSERT_EQ(pal::GetMenuItemCount(popup), 3);
+        ASSERT_EQ(pal::GetMenuItemID(popup, 0), pal::GetMenuItemID(popup, 2));  // one command id
+        draw.Convert(popup);
+        struct Case {
+            int position;
+            const char* label;
+        };
+        std::vector<QImage> drawn;
+        for (const Case& c :
+             {Case{0, "4242 Closed screen"}, Case{1, "4343 Other closed"}, Case{2, "9999 Quotes"}}) {
+            EXPECT_EQ(draw.TextOf(popup, c.position), c.label) << "item " << c.position;
+            // Drawn alike but for the label: the item finds its own text.
+            pal::MENUITEMINFO info;
+            info.fMask = pal::MIIM_DATA;
+            ASSERT_TRUE(pal::GetMenuItemInfo(popup, static_cast<pal::UINT>(c.position), pal::TRUE, &info));
+            QImage image(300, 24, QImage::Format_RGB32);
+            pal::CDC dc;
+            ASSERT_TRUE(dc.AttachImage(&image));
+            pal::DRAWITEMSTRUCT dis;
+            dis.CtlType = pal::ODT_MENU;
+            dis.itemID = pal::GetMenuItemID(popup, c.position);
+            dis.itemAction = pal::ODA_DRAWENTIRE;
+            dis.itemState = 0;
+            dis.hwndItem = static_cast<pal::HWND>(reinterpret_cast<std::uintptr_t>(popup));
+            dis.hDC = dc.m_hDC;
+            dis.rcItem = pal::RECT{0, 0, 300, 24};
+            dis.itemData = info.dwItemData;
+            draw.Draw(&dis);
+            drawn.push_back(image);
+        }
+        for (auto [a, b] : {std::pair{0, 2}, {1, 2}, {0, 1}})
+            EXPECT_TRUE(drawn[a] != drawn[b]) << "items " << a << " and " << b << " are drawn alike";
+        menus.EmptyPopup(popup);
+    }
+    menus.Remove(frame);
+    pal::DestroyMenu(frame);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls.h"
 #include "dialogs.h"
 #include "main_frame.h"
 #include "mdi_client.h"
@@ -1361,6 +1362,97 @@ TEST(MainFrame, TheCaptionTitleIsWrittenInTheBoldContentFont) {
     paltest::SaveScreenshot(shot.copy(area), "qbmain_caption_title");
     EXPECT_TRUE(shot.copy(area) == bold);
     EXPECT_FALSE(shot.copy(area) == regular);
+}
+
+// A window that notes when a posted message has reached it.
+class PostMark : public paltest::HostWindow {
+public:
+    static constexpr pal::UINT kMark = pal::WM_USER + 77;
+    bool seen = false;
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message != kMark) return paltest::HostWindow::WindowProc(message, wParam, lParam);
+        seen = true;
+        return 0;
+    }
+};
+
+// The PC client tells a lost link and then, when its server has ended, the server's end as
+// well: the second notice arrives while the question of the first is open. The user is asked
+// once, and that answer alone decides whether the launcher starts again.
+TEST(LostConnection, TheSecondNoticeOfOneLossDoesNotAskAgain) {
+    paltest::GuiApp();
+    const pal::UINT disconnect = pal::RegisterWindowMessage("DISCONNECT_TCPMSG");
+    const pal::UINT server_kill = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
+    struct Case {
+        pal::UINT first, second;
+        int answer, restart;
+    };
+    for (const Case& c :
+         {Case{disconnect, server_kill, pal::IDNO, 0}, Case{disconnect, server_kill, pal::IDYES, 1},
+          Case{server_kill, disconnect, pal::IDNO, 0}}) {
+        SCOPED_TRACE(testing::Message() << (c.first == disconnect ? "link, then server" : "server, then link")
+                                        << " answered " << (c.answer == pal::IDYES ? "yes" : "no"));
+        PostMark marker;
+        int questions = 0;
+        pal::HWND frame_window = 0;
+        CPimApp app{""};  // installs the program's own boxes: the hook below is set after it
+        // Every other box (no PC server behind this frame) is answered OK.
+        const auto previous =
+            pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+                if (text.find("Disconneted from the Server") == std::string_view::npos) return pal::IDOK;
+                if (++questions == 1) {
+                    // The question's own loop runs while the user reads it: the second notice comes.
+                    pal::PostMessage(frame_window, c.second, 1, 0);
+                    pal::PostMessage(marker.m_hWnd, PostMark::kMark, 0, 0);
+                    paltest::WaitUntil([&] { return marker.seen; }, 30000);
+                }
+                return c.answer;
+            });
+        const auto restore = qScopeGuard([&] { pal::SetMessageBoxHook(previous); });
+        CMainFrame frame{&app};
+        frame.m_bTransferSettings = false;
+        ASSERT_TRUE(frame.LoadFrame());
+        frame_window = frame.m_hWnd;
+        frame.SendMessage(c.first, 0, 0);
+        EXPECT_TRUE(marker.seen);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(frame.m_bConnectionLost, 1);
+        EXPECT_EQ(app.RestartMode(), c.restart);
+        // A notice after the answer, before the frame has closed, asks nothing either.
+        frame.SendMessage(c.second, 0, 0);
+        EXPECT_EQ(questions, 1);
+    }
+}
+
+// The message box's drawn buttons (white face, no pictures) keep their dark text whatever the
+// picture colours say, greyed when disabled.
+TEST(WindowControls, ADrawnButtonsTextIsDarkOrGreyed) {
+    paltest::GuiApp();
+    struct Case {
+        bool enabled;
+        pal::COLORREF ink;
+    };
+    for (const Case& c : {Case{true, pal::RGB(0x32, 0x32, 0x32)}, Case{false, pal::RGB(0x96, 0x9E, 0xA8)}}) {
+        SCOPED_TRACE(c.enabled ? "enabled" : "disabled");
+        paltest::HostWindow host;
+        ncButton button;
+        ASSERT_TRUE(button.Create("CANCEL", {10, 10, 130, 40}, &host, 5));
+        button.SetColors(0xFFFFFFFF, 0xFF1497F5);  // the colours of a picture button
+        button.EnableWindow(c.enabled ? pal::TRUE : pal::FALSE);
+        ASSERT_TRUE(paltest::ShowAndExpose(host));
+        const QImage shot = paltest::Grab(button);
+        int ink = 0, other_grey = 0;
+        for (int y = 3; y < shot.height() - 3; ++y)
+            for (int x = 3; x < shot.width() - 3; ++x) {
+                const pal::COLORREF px = paltest::PixelAt(shot, x, y);
+                ink += px == c.ink ? 1 : 0;
+                other_grey += px == pal::RGB(0x99, 0x99, 0x99) ? 1 : 0;
+            }
+        EXPECT_GT(ink, 10);
+        EXPECT_EQ(other_grey, 0);
+    }
 }
 
 }  // namespace

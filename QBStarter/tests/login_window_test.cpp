@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_pc_client.h"
@@ -693,6 +694,58 @@ TEST_F(LoginWindowTest, TheSpecialModesTakeTheirPasswordsFromTheSettings) {
         pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\OPTIONS", "LOGIN_ID")
             .value_or(""),
         "");
+}
+
+// A window that looks at the login window when its posted message comes: the first message of
+// the login window's own loop.
+class LoginLooker : public paltest::HostWindow {
+public:
+    static constexpr pal::UINT kLook = pal::WM_USER + 78;
+    CQBStarter* login = nullptr;
+    int looked = 0;
+    bool visible = false;
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message != kLook) return paltest::HostWindow::WindowProc(message, wParam, lParam);
+        ++looked;
+        visible = login->IsWindowVisible() != 0;
+        login->EndDialog(pal::IDCANCEL);
+        return 0;
+    }
+};
+
+// "/hide" keeps the login window hidden through its loop (the automatic sign-on runs unseen).
+TEST(LauncherSwitches, TheHideSwitchKeepsTheLoginWindowHidden) {
+    paltest::GuiApp();
+    qbtest::ResetRegistry();
+    const std::string folder = qbtest::MakeInstallRoot(qbtest::PerTest("root")) + "/trade";
+    fs::create_directories(folder + "/system/log");
+    LauncherFolders().launcher = folder;
+    TradeProject().folder = folder;
+    pal::SetMessageBoxHook(
+        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    int test_mode = 0;
+    struct Case {
+        const char* line;
+        bool visible;
+    };
+    for (const Case& c : {Case{"/skipdownload", true}, Case{"/hide /skipdownload", false}}) {
+        SCOPED_TRACE(c.line);
+        LaunchContext context;
+        context.command_line = c.line;
+        context.launcher_folder = folder;
+        context.test_mode = &test_mode;
+        CQBStarter login(context);
+        LoginLooker looker;
+        looker.login = &login;
+        // Posted before the window's own loop starts: the first message that loop dispatches.
+        pal::PostMessage(looker.m_hWnd, LoginLooker::kLook, 0, 0);
+        login.DoModal();
+        EXPECT_EQ(looker.looked, 1);
+        EXPECT_EQ(looker.visible, c.visible);
+    }
+    pal::SetMessageBoxHook({});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/resources.h"
+#include "wnd_internal.h"
 
 namespace pal {
 
@@ -35,6 +36,11 @@ bool LeavesTabToItsForm(CWnd* control, MSG* msg) {
         return false;
     const LRESULT code = control->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0;
+}
+
+// The dialog hid itself in its initialisation (told to hide while it was not shown yet).
+bool HiddenInInit(const CWnd& dialog) {
+    return dialog.property(detail::kHiddenOnRequest).toBool();
 }
 
 }  // namespace
@@ -124,9 +130,11 @@ BOOL CDialog::CreateDlg(CWnd* parent) {
                    FALSE);
     }
     if (CFont* font = TemplateFont()) SetFont(font, FALSE);
+    // A dialog that hides itself in its initialisation stays hidden until it shows itself.
+    setProperty(detail::kHiddenOnRequest, QVariant());
     SendMessage(WM_INITDIALOG, 0, 0);
     if (!IsWindow()) return FALSE;
-    if (t.style & WS_VISIBLE) ShowWindow(SW_SHOW);
+    if ((t.style & WS_VISIBLE) && !HiddenInInit(*this)) ShowWindow(SW_SHOW);
     return TRUE;
 }
 
@@ -155,7 +163,7 @@ INT_PTR CDialog::DoModal() {
     }
     INT_PTR result = end_result_;
     if (!ended_) {
-        ShowWindow(SW_SHOW);
+        if (!HiddenInInit(*this)) ShowWindow(SW_SHOW);
         result = RunModalLoop(m_hWnd);
     }
     modal_ = false;

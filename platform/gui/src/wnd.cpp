@@ -33,6 +33,7 @@
 #include "pal/text.h"
 #include "pal/thread_check.h"
 #include "scroll_bar_part.h"
+#include "wnd_internal.h"
 
 namespace pal {
 namespace {
@@ -1798,6 +1799,7 @@ BOOL CWnd::ShowWindow(int cmd) {
     if (m_hWnd == 0) return FALSE;
     const bool was = (style_ & WS_VISIBLE) != 0;
     const bool show = cmd != SW_HIDE;
+    if (!show && !was) setProperty(detail::kHiddenOnRequest, true);
     if (show != was) {
         auto alive = alive_;
         WindowProc(WM_SHOWWINDOW, show, 0);

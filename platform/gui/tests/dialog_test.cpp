@@ -350,4 +350,51 @@ TEST(DialogTest, AChildMadeWithoutVisibleStaysHiddenWhenTheDialogShows) {
     dlg.DestroyWindow();
 }
 
+// A dialog that hides itself in its initialisation, or not; it notes whether it was visible at
+// the first message its modal loop dispatches, then ends.
+class SelfHidingDialog : public pal::CDialog {
+public:
+    static constexpr pal::UINT kLook = pal::WM_USER + 5;
+    explicit SelfHidingDialog(bool hide) : hide_(hide) { m_template.rect = {40, 40, 240, 140}; }
+    pal::BOOL OnInitDialog() override {
+        if (hide_) ShowWindow(pal::SW_HIDE);
+        PostMessage(kLook);
+        return TRUE;
+    }
+    int visible_in_loop = -1;
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message != kLook) return CDialog::WindowProc(message, wParam, lParam);
+        visible_in_loop = IsWindowVisible() ? 1 : 0;
+        EndDialog(pal::IDOK);
+        return 0;
+    }
+
+private:
+    bool hide_;
+};
+
+TEST(DialogTest, ADialogThatHidesItselfInItsInitialisationStaysHidden) {
+    paltest::GuiApp();
+    struct Case {
+        bool hide;
+        int visible;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
+        SCOPED_TRACE(c.hide ? "hides itself" : "does not hide");
+        SelfHidingDialog modal(c.hide);
+        EXPECT_EQ(modal.DoModal(), pal::IDOK);
+        EXPECT_EQ(modal.visible_in_loop, c.visible);
+        // Modeless, with a template that asks to be shown.
+        SelfHidingDialog modeless(c.hide);
+        modeless.m_template.style |= pal::WS_VISIBLE;
+        ASSERT_TRUE(modeless.CreateDlg(nullptr));
+        EXPECT_EQ(modeless.IsWindowVisible() ? 1 : 0, c.visible);
+        modeless.ShowWindow(pal::SW_SHOW);
+        EXPECT_TRUE(modeless.IsWindowVisible());
+        modeless.DestroyWindow();
+    }
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 // are made in OnInitDialog. IDOK and IDCANCEL commands end a modal dialog through OnOK and
 // OnCancel; WM_CLOSE and the Escape key of a top-level dialog count as IDCANCEL; Tab and
 // Shift+Tab move the focus between its controls. A dialog ended from OnInitDialog is never
-// shown.
+// shown; one that hides itself there stays hidden until it shows itself.
 //
 // CPropertySheet: a dialog that shows one of its pages (CPropertyPage, child dialogs) at a
 // time in its client area. It draws no tab strip: the owner switches pages with

@@ -1,6 +1,7 @@
 #include "login_window.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ constexpr int kTimerLookup = 4;
 constexpr int kTimerUpdate = 8;
 constexpr int kTimerRegister = 6;
 constexpr int kTimerJoin = 10;
+constexpr int kTimerStopUpdate = 11;
 
 constexpr int kIdEdit = 158;
 constexpr int kPasswordEdit = 157;
@@ -106,14 +108,14 @@ CQBStarter::CQBStarter(LaunchContext context) : context_(std::move(context)) {
     m_template.caption = "Quillbarrow Launcher";
     m_template.rect = pal::RECT{0, 0, 915, 417};
     settings_.launcher_folder = context_.launcher_folder;
-    for (int id : {kTimerLookup, kTimerUpdate, kTimerRegister, kTimerJoin})
+    for (int id : {kTimerLookup, kTimerUpdate, kTimerRegister, kTimerJoin, kTimerStopUpdate})
         timers_[id] = std::make_unique<pal::Timer>([this, id] { OnTimerTick(id); });
 }
 
 CQBStarter::~CQBStarter() {
+    StopFetchUpdate();
     timers_.clear();
     if (reg_thread_.joinable()) reg_thread_.join();
-    StopFetchUpdate();
     if (icon_ != nullptr) pal::DestroyIcon(icon_);
 }
 
@@ -378,6 +380,13 @@ std::string CQBStarter::GetPassword() {
 }
 
 void CQBStarter::OnConnect() {
+    // After the last download port failed, the form is idle while the registration still runs,
+    // and its end leads on to the sign-on. A second connect meanwhile would start a second chain
+    // beside it (an update pass that the registration's end then cuts short), so it is ignored.
+    if (timers_[kTimerRegister]->IsActive()) {
+        WriteStarterLog(1, "CQBStarter::OnConnect", "The COM registration runs: connect ignored");
+        return;
+    }
     if (GetLoginId().empty()) {
         Message("Login ID is empty");
         return;
@@ -439,6 +448,7 @@ void CQBStarter::DoNextStep() {
                 if (DoExec()) continue;
                 return;
             case 7:
+                m_bAwaitSignOn = false;
                 m_signOn.Release();
                 m_nStep = 0;
                 SetFormState(0);
@@ -610,6 +620,7 @@ bool CQBStarter::FileDownLoad(int port) {
 }
 
 int CQBStarter::StartFetchUpdate() {
+    StopFetchUpdate();  // an updater given up before, should it still be stopping
     cancel_event_ = std::make_unique<pal::NamedEvent>();
     if (!cancel_event_->Open(update::kUpdateCancelEvent, true, false)) return -1;
     cancel_event_->Reset();
@@ -635,6 +646,7 @@ int CQBStarter::StartFetchUpdate() {
 }
 
 void CQBStarter::StopFetchUpdate() {
+    KillTimer(kTimerStopUpdate);
     if (fetch_pid_ != 0) {
         if (cancel_event_) cancel_event_->Set();
         if (pal::Process::Wait(fetch_pid_, 5000) != pal::WAIT_OBJECT_0) EndProcessRemotely(fetch_pid_, 2000);
@@ -644,8 +656,23 @@ void CQBStarter::StopFetchUpdate() {
     cancel_event_.reset();
 }
 
+// An updater that is given up is asked to stop (the cancel event) and its end is watched on a
+// timer, so that the window goes on with the registration meanwhile: 5 s to stop by itself, then
+// it is asked to end and, 2 s later, ended.
+void CQBStarter::CancelFetchUpdate() {
+    if (fetch_pid_ == 0 || pal::Process::Wait(fetch_pid_, 0) == pal::WAIT_OBJECT_0) {
+        fetch_pid_ = 0;
+        StopFetchUpdate();
+        return;
+    }
+    if (cancel_event_) cancel_event_->Set();
+    stop_ticks_ = 0;
+    StartTimer(kTimerStopUpdate, 100);
+}
+
 void CQBStarter::OnCopyData(const pal::COPYDATASTRUCT* data) {
-    if (!data) return;
+    // An updater that was given up may still report while it stops: nothing watches it any more.
+    if (!data || timers_[kTimerStopUpdate]->IsActive()) return;
     const auto code = data->dwData;
     if ((code == 1004 || code == 1008 || code == 1010) && data->lpData) {
         std::string text(static_cast<const char*>(data->lpData), std::min<std::size_t>(data->cbData, 260));
@@ -715,10 +742,13 @@ void CQBStarter::OnTimerTick(int id) {
                     return;
                 }
                 SetFormState(2);
-                // An updater is given 5.1 s for its first report. Once it has reported it is
-                // waited for as long as it runs: the placing of the files sends no progress, and
-                // an updater stopped there would leave the release half in place. One that ended
-                // without its result is found by its exit.
+                // An updater is given 5.1 s for its first report: one that never reports would
+                // otherwise hold the launcher for good. It is then cancelled (and ended if it does
+                // not stop), so that no pass goes on unwatched beside the registration and the
+                // sign-on that follow. Once it has reported it is waited for as long as it runs:
+                // the placing of the files sends no progress, and an updater stopped there would
+                // leave the release half in place. One that ended without its result is found by
+                // its exit.
                 const bool gone = fetch_pid_ != 0 && pal::Process::Wait(fetch_pid_, 0) == pal::WAIT_OBJECT_0;
                 const bool silent = m_nReportCounter != -1 && ++m_nReportCounter > 50;
                 if (silent || gone) {
@@ -727,7 +757,7 @@ void CQBStarter::OnTimerTick(int id) {
                         1, "CQBStarter::OnTimer",
                         gone ? "FetchUpdate ended without a result" : "FetchUpdate does not report");
                     m_nReportCounter = 0;
-                    StopFetchUpdate();
+                    CancelFetchUpdate();
                     m_bUpdateRunning = false;
                     m_strStatus = "Fail to Update";
                     StartComRegistration();
@@ -737,6 +767,20 @@ void CQBStarter::OnTimerTick(int id) {
             KillTimer(kTimerUpdate);
             StartComRegistration();
             return;
+        case kTimerStopUpdate: {
+            const bool ended = fetch_pid_ == 0 || pal::Process::Wait(fetch_pid_, 0) == pal::WAIT_OBJECT_0;
+            ++stop_ticks_;
+            if (ended || stop_ticks_ > 90) {
+                fetch_pid_ = 0;
+                StopFetchUpdate();
+            } else if (stop_ticks_ == 50) {
+                WriteStarterLog(1, "CQBStarter::OnTimer", "FetchUpdate does not stop: it is ended");
+                pal::Process::Kill(fetch_pid_, SIGTERM);
+            } else if (stop_ticks_ == 70) {
+                pal::Process::Kill(fetch_pid_, SIGKILL);
+            }
+            return;
+        }
         case kTimerRegister: {
             if (!reg_done_.load()) return;
             KillTimer(kTimerRegister);
@@ -903,6 +947,7 @@ void CQBStarter::DoSignOn() {
         GetRegDword("SVRINFO", "PORT", 0, &port);
         if (port != 0) settings_.WriteConfig("LAST_PORT", std::to_string(port));
         m_nStep = 6;
+        m_bAwaitSignOn = true;
     } else {
         // The component could not reach the host (or the request could not be sent): no event
         // will come, so the user is told here before the form returns.
@@ -997,6 +1042,13 @@ void CQBStarter::OnExSignOnMsg(pal::WPARAM wParam, pal::LPARAM) {
         return;
     }
     (void)wParam;
+    // Once the sign-on has succeeded, the main program is started and joined (step 5, then 6
+    // while the join is polled); the component stays live meanwhile and may report again (a
+    // repeat notice, a second result). Such a report starts nothing: one sign-on, one main program.
+    if (!m_bAwaitSignOn || m_nStep != 6) {
+        WriteStarterLog(1, "CQBStarter::OnExSignOnMsg", "Sign-on event ignored: no sign-on is awaited");
+        return;
+    }
     if (m_signOn.m_nResult == 0) {
         m_nStep = 6;
         m_edPwd.SetFocus();
@@ -1004,6 +1056,7 @@ void CQBStarter::OnExSignOnMsg(pal::WPARAM wParam, pal::LPARAM) {
         SetFormState(0);
         WriteStarterLog(1, "CQBStarter::OnExSignOnMsg", "Sign-on failure");
     } else {
+        m_bAwaitSignOn = false;
         m_nStep = 5;
         if (m_nFormState != 6) {
             m_bSignedOn = true;

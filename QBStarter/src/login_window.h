@@ -87,7 +87,8 @@ public:
     BOOL PreTranslateMessage(pal::MSG* msg) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
-    // Ticks of the timers (ids 4, 8, 6 and the join poll 10); tests drive them directly too.
+    // Ticks of the timers (ids 4, 8, 6, the join poll 10 and the watch on a cancelled updater 11);
+    // tests drive them directly too.
     void OnTimerTick(int id);
 
 protected:
@@ -132,6 +133,7 @@ private:
     void Message(const std::string& text, pal::UINT type = pal::MB_OK);
     void RepaintStatus();
     void StopFetchUpdate();
+    void CancelFetchUpdate();
     int NextPort(int port) const;
     void KillTimer(int id);
     void EndWith(int result);
@@ -164,6 +166,9 @@ private:
     bool m_bInternal = false;
     bool m_bTrial = false;
     bool m_bSignedOn = false;
+    // A sign-on call was accepted and its success has not been acted on: only then does a result
+    // of 1 start the main program (the component may report again later, e.g. a repeat notice).
+    bool m_bAwaitSignOn = false;
 
     int m_nVersionResult = 3;
     bool m_bUpdateRunning = false;
@@ -176,6 +181,7 @@ private:
     int m_nDownloadPort = 0;
     pal::DWORD fetch_pid_ = 0;
     std::unique_ptr<pal::NamedEvent> cancel_event_;
+    int stop_ticks_ = 0;  // ticks of the watch on an updater that was given up
 
     std::map<int, std::unique_ptr<pal::Timer>> timers_;
     int lookup_ticks_ = 0;

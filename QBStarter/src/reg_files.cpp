@@ -170,6 +170,10 @@ int RegThreadProc(const std::vector<RegEntry>& entries, const std::string& proje
         bool ok = false;
         if (path.empty() || path[0] != '/' || !pal::PathInsideFolder(path, root)) {
             Trace("Failed to register (" + ThreadId() + "): Not a file of the installation " + path);
+            // Nothing of it is loaded or started. A tolerant entry (a system control the list
+            // names, say) counts as registered, as one whose library cannot be loaded does, and
+            // the run goes on; there is no file of ours to record for it.
+            if (entry.tolerant != 0) continue;
         } else if (!IsProgram(path)) {
             const pal::HRESULT hr = pal::com::RegisterServerLibrary(path);
             if (hr == pal::CO_E_DLLNOTFOUND) {

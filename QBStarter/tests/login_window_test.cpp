@@ -2,6 +2,7 @@
 // checks, the update reports, and the sign-on outcomes with a stand-in sign-on component.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -389,6 +391,24 @@ TEST_F(LoginWindowUpdateTest, AnUpdaterIsWaitedForOnceItHasReportedAndGivenUpWhe
     }
 }
 
+// An updater given up for its silence is cancelled without holding the window: the registration
+// starts at once while the updater is still stopping, its late reports move nothing, and one that
+// does not stop by itself (this stand-in ignores the cancel) is ended by the launcher.
+TEST_F(LoginWindowUpdateTest, ASilentUpdaterIsEndedWithoutHoldingTheWindow) {
+    auto window = OpenUpdating();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return UpdaterRuns(); }, std::chrono::seconds(30)));
+    for (int tick = 0; tick < 60 && window->FormState() == 2; ++tick)
+        window->OnTimerTick(8);
+    ASSERT_EQ(window->StatusText(), "Fail to Update");
+    EXPECT_EQ(window->FormState(), 3);
+    EXPECT_TRUE(UpdaterRuns());
+    const std::int32_t total = 1000, done = 100;
+    Report(*window, 1001, &total, 4);
+    Report(*window, 1002, &done, 4);
+    EXPECT_DOUBLE_EQ(window->Percent(), 100.0);
+    EXPECT_TRUE(paltest::PumpUntil([&] { return !UpdaterRuns(); }, std::chrono::seconds(60)));
+}
+
 // The hint lies over the empty edit; a click on it is a click on the edit, so what is typed
 // next lands in the field that was clicked (never the password in the visible id field).
 TEST_F(LoginWindowTest, AClickOnAHintFocusesItsField) {
@@ -746,6 +766,95 @@ TEST(LauncherSwitches, TheHideSwitchKeepsTheLoginWindowHidden) {
         EXPECT_EQ(looker.visible, c.visible);
     }
     pal::SetMessageBoxHook({});
+}
+
+// Once signed on, the launcher starts the main program once and waits for it to join. A later
+// event of the sign-on component while it waits (a repeat notice the host publishes, a second
+// sign-on result) starts nothing more: one main program, whose join still ends the launcher.
+TEST_F(LoginWindowTest, AnEventWhileTheMainProgramJoinsStartsNoSecondMainProgram) {
+    struct Case {
+        const char* what;
+        bool repeat_notice;  // else a second sign-on result
+    };
+    const Case cases[] = {{"repeat notice", true}, {"second sign-on result", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_mode_ = 0;
+        boxes_.clear();
+        qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");
+        const std::string starts = folder_ + "/starts";
+        fs::remove(starts);
+        // The main program: notes its start and runs on; the test joins the session for it.
+        qbtest::WriteFile(folder_ + "/QBMain", "#!/bin/sh\necho $$ >> '" + starts + "'\nexec sleep 300\n");
+        ::chmod((folder_ + "/QBMain").c_str(), 0755);
+        FakeSignOn::session = pal::com::MakeObject<FakePcClient>();
+        FakeSignOn::session->client_count = 1;
+        FakeSignOn::session->server_key = "{0C0FFEE0-1111-2222-3333-444455556666}";
+        auto window = Open("/id:user1 /pwd:pw /autostart");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); },
+                                       std::chrono::seconds(60)));
+        FakeSignOn::last->Fire(1, "");
+        ASSERT_TRUE(
+            paltest::PumpUntil([&] { return !qbtest::ReadFile(starts).empty(); }, std::chrono::seconds(60)));
+        const long polls = SessionPolls();
+        if (c.repeat_notice) {
+            FakeSignOn::last->FireRepeatNotice();
+        } else {
+            FakeSignOn::last->Fire(1, "");
+        }
+        // Several polls of the join later, the event has long been handled.
+        ASSERT_TRUE(
+            paltest::PumpUntil([&] { return SessionPolls() >= polls + 3 || window->EndResult() != 0; },
+                               std::chrono::seconds(60)));
+        EXPECT_EQ(window->EndResult(), 0);
+        // The main program joins: the launcher ends as after any start.
+        FakeSignOn::session->client_count = 2;
+        EXPECT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }, std::chrono::seconds(60)));
+        EXPECT_EQ(window->EndResult(), pal::IDOK);
+        EXPECT_EQ(LaunchKey(), FakeSignOn::session->server_key);
+        std::istringstream lines(qbtest::ReadFile(starts));
+        std::vector<std::string> pids;
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) pids.push_back(line);
+        for (const auto& pid : pids)
+            ::kill(static_cast<pid_t>(std::atoi(pid.c_str())), SIGKILL);
+        EXPECT_EQ(pids.size(), 1u);
+        window->DestroyWindow();
+    }
+}
+
+// After the last download port failed the form is idle while the registration runs, and its end
+// leads on to the sign-on. A LOGIN pressed meanwhile starts nothing: no second version check, no
+// second registration; the run that is under way signs on once.
+TEST_F(LoginWindowTest, AConnectWhileTheRegistrationRunsStartsNothing) {
+    qbtest::WriteFile(folder_ + "/system data/server_list.ini",
+                      "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=1\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\n"
+                      "C_DN_PORT=1\nC_DN_IP1=127.0.0.1\n");
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini",
+                      "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n"
+                      "[TEST]\nDN_PORTS=1\n");
+    // The one file to register: a program that runs until the test lets it end (or gives up).
+    const std::string stop = folder_ + "/stop";
+    qbtest::WriteFile(folder_ + "/system data/regfile.dat", "$SYS/slow\n");
+    qbtest::WriteFile(folder_ + "/slow", "#!/bin/sh\necho \"$1\" > \"$0.ran\"\ni=0\nwhile [ ! -e '" + stop +
+                                             "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
+    ::chmod((folder_ + "/slow").c_str(), 0755);
+    auto window = Open("/id:user1 /pwd:pw /autostart");
+    ASSERT_TRUE(
+        paltest::PumpUntil([&] { return fs::exists(folder_ + "/slow.ran") && window->FormState() == 0; },
+                           std::chrono::seconds(60)));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("connection failed"), std::string::npos) << boxes_[0];
+
+    window->SendMessage(pal::WM_COMMAND, 203, 0);
+    EXPECT_EQ(boxes_.size(), 1u) << boxes_.back();
+    EXPECT_EQ(window->Step(), 0);
+
+    qbtest::WriteFile(stop, "");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); },
+                                   std::chrono::seconds(60)));
+    EXPECT_EQ(FakeSignOn::last->calls[0], "SignOn trade user1 pw ");
+    window->DestroyWindow();
 }
 
 }  // namespace

@@ -128,4 +128,33 @@ TEST(RegFile, ANewFolderRegistersOnlyItsSysLines) {
     EXPECT_FALSE(fs::exists(in.trade + "/bin/other.ran"));
 }
 
+// A tolerant entry that names nothing of the installation (a system control under "$WINSYSTEM" or
+// "$WINDOWS", a file elsewhere) is refused as any such entry is, logged, and counts as registered:
+// the run goes on to the next entry and succeeds.
+TEST(RegFile, ATolerantEntryOutsideTheInstallationDoesNotStopTheRun) {
+    struct Case {
+        const char* line;
+    };
+    const Case cases[] = {
+        {"$WINSYSTEM\\comctl.ocx, 1"}, {"$WINDOWS\\system32\\x.dll, 1"}, {"/elsewhere/lib/x.so, 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Install in = MakeInstall("tolerant", std::string(c.line) + "\n$SYS/bin/after\n");
+        fs::create_directories(in.trade + "/bin");
+        fs::remove(in.trade + "/bin/after.ran");
+        MakeProgram(in.trade + "/bin/after");
+        std::vector<RegEntry> entries;
+        ASSERT_TRUE(ReadRegFile(in.trade, &entries));
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].tolerant, 1);
+        RegTraceLog::Instance().Open(in.trade);
+        EXPECT_EQ(RegThreadProc(entries, in.trade), 0);
+        RegTraceLog::Instance().Close();
+        EXPECT_TRUE(fs::exists(in.trade + "/bin/after.ran"));
+        EXPECT_NE(
+            qbtest::ReadFile(in.trade + "/system/log/regfile2.log").find("Not a file of the installation"),
+            std::string::npos);
+    }
+}
+
 }  // namespace

@@ -446,12 +446,13 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
     EXPECT_EQ(host_wnd.tabs.back(), "8091 SCODE=PTT;MEM_CODE=KGI");
     paltest::SaveScreenshot(paltest::Grab(cell), "zeltab_basic_road");
 
-    // A symbol of 20 characters: the price and foreign-order subjects do not fit their 32 bytes
-    // and are not made (never cut short into another symbol's); the other two are.
+    // A symbol of 20 characters: the price subject takes the field's whole 32 characters; the
+    // foreign-order subject, one longer, does not fit and is not made (never cut short into
+    // another symbol's); the other two are.
     const std::string code20 = "ABCDEFGHIJKLMNOPQRST";
     host_wnd.symbol = code20;
     cell.SetCode(code20.c_str());
-    EXPECT_EQ(cell.GetSubscriptions()[0], 0);
+    EXPECT_GE(cell.GetSubscriptions()[0], 1);
     EXPECT_EQ(cell.GetSubscriptions()[1], 0);
     EXPECT_GE(cell.GetSubscriptions()[2], 1);
     EXPECT_GE(cell.GetSubscriptions()[3], 1);

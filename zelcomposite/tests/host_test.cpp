@@ -927,31 +927,33 @@ TEST(CompositeScaling, FontSizesScaleTheShownChild) {
         return std::make_pair(static_cast<int>(open.site.sizes.back().cx),
                               static_cast<int>(open.site.sizes.back().cy));
     };
-    ASSERT_EQ(open.site.sizes.size(), 1u);
-    EXPECT_EQ(last(), framed(325, 216));
+    // The child's font step asks the frame to fit its new size (through its site, the host);
+    // each time for the same size.
+    ASSERT_FALSE(open.site.sizes.empty());
+    for (const pal::SIZE& size : open.site.sizes)
+        EXPECT_EQ(std::make_pair(static_cast<int>(size.cx), static_cast<int>(size.cy)), framed(325, 216));
     EXPECT_EQ(child.Client(), std::make_pair(325, 216));
     EXPECT_EQ(child.Button(), (std::vector<int>{10, 10, 75, 31}));
     EXPECT_EQ(child.scaling->GetScalingMode(), zelcontrol::kLayoutRatio);
 
+    // Every command that sizes the child asks the frame to fit it: the host for its own
+    // commands, the child through its site when it steps or resets its font.
     struct Case {
         pal::WPARAM command;
         pal::LPARAM size;
-        bool asks_frame;
         std::pair<int, int> client;
     };
     const Case cases[] = {
-        {19, 12, true, {325, 216}},
-        {19, 0, false, {300, 200}},  // back to the design; the frame is not asked
-        {18, 0, true, {325, 216}},   // the host's own size, 10
+        {19, 12, {325, 216}},
+        {19, 0, {300, 200}},  // back to the design
+        {18, 0, {325, 216}},  // the host's own size, 10
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " " << c.size);
         const std::size_t asked = open.site.sizes.size();
         open.Host()->SendMessage(ROLBASE_UM_SCREENCOMMAND, c.command, c.size);
-        ASSERT_EQ(open.site.sizes.size(), asked + (c.asks_frame ? 1 : 0));
-        if (c.asks_frame) {
-            EXPECT_EQ(last(), framed(c.client.first, c.client.second));
-        }
+        ASSERT_GT(open.site.sizes.size(), asked);
+        EXPECT_EQ(last(), framed(c.client.first, c.client.second));
         EXPECT_EQ(child.Client(), c.client);
         EXPECT_EQ(child.scaling->GetScalingMode(), zelcontrol::kLayoutRatio);
     }

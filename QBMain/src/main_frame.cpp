@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWidget>
 
@@ -663,7 +664,11 @@ void CMainFrame::OnClose() {
 // ---- close road and sign-off ----------------------------------------------------------------
 
 void CMainFrame::CloseRoad() {
-    if (signing_off_) return;
+    // One road at a time: a close that comes while the question is up, or while the screens
+    // save their state (the frame's close button, the tray's Close, a posted close), asks
+    // nothing more.
+    if (signing_off_ || closing_) return;
+    const QScopedValueRollback<bool> road(closing_, true);
     if (!pending_close_.empty()) {
         const std::string message = pending_close_;
         pending_close_.clear();
@@ -682,11 +687,15 @@ void CMainFrame::CloseRoad() {
         vdd_SetESCKeyEnable(0);
         // A locked frame stays minimised while it asks (see the restore).
         const bool was_unlocking = std::exchange(unlocking_, unlocking_ || locked_);
+        // The question is modal over the frame: the frame takes no input while it is up.
         CCloseConfirmDlg confirm;
+        confirm.m_pParentWnd = this;
         const auto answer = confirm.DoModal();
         unlocking_ = was_unlocking;
         vdd_SetESCKeyEnable(1);
-        if (answer != pal::IDOK) return;
+        // A link lost while the question was up leaves no session to stay in: the close that
+        // came with the loss goes on, whatever the answer.
+        if (answer != pal::IDOK && !m_bConnectionLost) return;
     }
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
     if (vdd_GetIsLastScreenSaveMode()) {
@@ -702,6 +711,7 @@ void CMainFrame::CloseRoad() {
         const std::uint32_t handle = m_hWnd;
         WexPublish("pclocalpb.savelaststate", &handle, 4);
         wait_dialog_ = std::make_unique<CNullDlg>();
+        wait_dialog_->m_pParentWnd = this;  // the frame takes no input while the screens save
         wait_dialog_->DoModal();
         wait_dialog_.reset();
     }
@@ -722,6 +732,7 @@ void CMainFrame::SignOff() {
     // Without the link there is nothing to upload to: the transfer would only wait out its time.
     if (!m_bConnectionLost && m_bTransferSettings) {
         CTransferDlg upload(0);
+        upload.m_pParentWnd = this;  // the frame takes no input while the settings go up
         upload.DoModal();
     }
     vdd_GetITRLog()->Close();
@@ -840,6 +851,12 @@ void CMainFrame::EndWaitState() {
 
 void CMainFrame::OnTimer(pal::UINT_PTR id) {
     if (id == kWaitTimer) {
+        // The time runs out for every level at once, not one level a tick: the seconds left are
+        // the longest that any begin asked for, so each level has waited its own time by then.
+        // A wait that outlasts it is one whose end is not coming (a reply lost), and while it
+        // holds, the frame keeps the mouse from every screen; ending one level a second would
+        // keep it that many seconds more for nothing. The screens' late ends find no wait and
+        // are ignored.
         if (wait_.Tick())
             while (wait_.Level() > 0)
                 EndWaitState();

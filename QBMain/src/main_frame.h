@@ -203,6 +203,7 @@ private:
     bool unlocking_ = false;  // the unlock dialog, or the quit question of a locked frame, is up
     CLockedIcon locked_icon_;
     bool after_create_done_ = false;
+    bool closing_ = false;  // the close road runs (its question or its wait is up)
     bool signing_off_ = false;
     bool signed_off_ = false;
     int close_state_ = 0;

@@ -109,6 +109,7 @@ bool CPimApp::InitInstance() {
         pref->Init();
         pref->SetActive(1);
         pref->GetPreferenceData();
+        preferences_read_ = true;
     }
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace())
         StartUsageTrace(*trace, ReadTraceStartFacts(),
@@ -181,7 +182,10 @@ int CPimApp::ExitInstance() {
     if (std::string(setup) == "YES") restart_mode_ = 1;
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->Stop();
     if (frame_) frame_->StartIdleLock(0);
-    if (jxcfg::IPreference* pref = mcfg_GetIPreference()) pref->SetPreferenceData();
+    // Only settings that were read at the start are written back: a start that ended before
+    // then holds the built-in defaults, which would replace the user's saved settings.
+    if (jxcfg::IPreference* pref = mcfg_GetIPreference(); pref != nullptr && preferences_read_)
+        pref->SetPreferenceData();
     frame_.reset();
     pwctl_AppExitInstance();
     const std::string path = ReadInstallPath();

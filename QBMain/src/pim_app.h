@@ -75,6 +75,7 @@ private:
     int restart_mode_ = 0;
     int screen_saver_minutes_ = 0;  // staff: the screen-saver time the idle lock keeps
     int refs_ = 1;
+    bool preferences_read_ = false;  // the user's settings were read at the start
     InstanceLock lock_;
     LauncherOnce launcher_;
     std::unique_ptr<CMainFrame> frame_;

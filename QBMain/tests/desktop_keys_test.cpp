@@ -3,7 +3,8 @@
 // and the program goes on; a screen's message box owns the keys until it closes; Enter in the
 // order check's PIN field confirms; a closed screen hands the activation back to the one active
 // before it; a third-level menu goes on to the side its parent opened to; a settings dialog of the
-// frame's menu keeps the menu closed while it is up, and Logout asked over it ends the program.
+// frame's menu keeps the menu closed while it is up, and Logout asked over it ends the program;
+// the close question is asked once however often the frame is closed while it is up.
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,43 @@ TEST_F(TradersKeys, ASettingsDialogOwnsTheFrameAndLogoutOverItEndsTheProgram) {
     Settle(500ms);
     Shot("keys_52_close_question");
     const WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();
+    EXPECT_TRUE(PumpUntil([&] { return !Running(); }, 120s)) << "the program did not end after Logout";
+}
+
+// The frame's close button pressed again, and Alt+F4 on the frame, while the close question is
+// up: nothing more is asked, and the frame takes no click under the question. Cancel keeps the
+// session; the close after it asks again, and Logout ends the program.
+TEST_F(TradersKeys, ASecondCloseWhileTheCloseQuestionIsUpAsksNothingMore) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    const auto questions = [&] {
+        int shown = 0;
+        for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+            if (w != frame_ && desk_.Geometry(w).width == 315) ++shown;
+        return shown;
+    };
+    desk_.Click(fg.x + fg.width - 23, fg.y + 15);  // the frame's close button
+    std::optional<unsigned long> question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
+    Settle(500ms);
+    desk_.Click(fg.x + fg.width - 23, fg.y + 15);
+    desk_.Xdotool("windowactivate --sync " + std::to_string(frame_) + " key alt+F4");
+    Settle(2000ms);
+    Shot("keys_60_closed_again");
+    EXPECT_EQ(questions(), 1) << "a second close asked again";
+
+    WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 277);  // CANCEL
+    ASSERT_TRUE(PumpUntil([&] { return questions() == 0; }, 30s)) << Log();
+    EXPECT_TRUE(Running());
+
+    desk_.Click(fg.x + fg.width - 23, fg.y + 15);
+    question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
+    Settle(500ms);
+    qg = desk_.Geometry(*question);
     desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
     ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();
     EXPECT_TRUE(PumpUntil([&] { return !Running(); }, 120s)) << "the program did not end after Logout";

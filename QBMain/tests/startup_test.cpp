@@ -22,7 +22,9 @@
 #include "pal/registry.h"
 #include "pal/thread_check.h"
 #include "pal/wave_out_fake.h"
+#include "paltest/guitest.h"
 #include "paltest/recorder.h"
+#include "pim_app.h"
 #include "qbtest.h"
 #include "startup.h"
 #include "zelManage/usertrace.h"
@@ -120,6 +122,50 @@ TEST(Startup, OneCopyPerSessionAndNothingLeftAfterIt) {
     ASSERT_NE(child, 0u);
     pal::Process::Wait(child, 10000);
     EXPECT_TRUE(first.Acquire());
+}
+
+// A start that ends before the user's settings were read (no launch key; a second copy while
+// one runs) leaves the settings the user saved in the last session as they were. The program runs
+// in a process of its own that finds the installation in the registry from its start, as the real
+// program does.
+TEST(Startup, AStartThatFailsEarlyKeepsTheUsersSavedSettings) {
+    if (std::getenv("QBMAIN_FAILED_START") != nullptr) {
+        paltest::GuiApp();
+        CPimApp pim("");
+        const bool started = pim.InitInstance();
+        pim.ExitInstance();
+        std::exit(started ? 3 : 0);
+    }
+    const std::string saved =
+        "[MAIN]\nLanguage=1\nFontSize=2\nTheme=3\nDefaultMainAccount=1234567\nAutoSaveSetting=0\n";
+    const struct {
+        const char* name;
+        bool another_copy_runs;
+    } cases[] = {{"no launch key", false}, {"a second copy", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string install = qbtest::MakeTempSubdir("failed start");
+        std::filesystem::create_directories(install + "/user");
+        const std::string ini = install + "/user/Quillbarrow.ini";
+        qbtest::WriteFile(ini, saved);
+        pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", install);
+        InstanceLock running;
+        if (c.another_copy_runs) {
+            ASSERT_TRUE(running.Acquire());
+        }
+        pal::SpawnOptions options;
+        options.extra_env = {"QBMAIN_FAILED_START=1"};
+        const pal::DWORD child = pal::Process::Spawn(
+            "/proc/self/exe", {"--gtest_filter=Startup.AStartThatFailsEarlyKeepsTheUsersSavedSettings"},
+            options);
+        ASSERT_NE(child, 0u);
+        pal::Process::Wait(child, 120000);
+        EXPECT_EQ(pal::Process::ExitCode(child), 0) << "the start was to fail";
+        const std::string after = qbtest::ReadFile(ini);
+        for (const char* line :
+             {"Language=1", "FontSize=2", "Theme=3", "DefaultMainAccount=1234567", "AutoSaveSetting=0"})
+            EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
+    }
 }
 
 TEST(Startup, TheLauncherStartsOnceWithAnArgumentVectorAndRunStarterIsCleared) {

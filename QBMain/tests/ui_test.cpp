@@ -939,6 +939,69 @@ TEST(MainFrame, TheLockHidesFloatingScreensWithTheirPopupsAndTheUnlockShowsThem)
     tbi_RemoveTBI(block);
 }
 
+// A close that comes while the close question is up (the frame's close button, the tray's Close,
+// the window manager's) asks nothing more: the question is modal over the frame, one is shown at
+// a time, and Cancel keeps the session. The close that comes with a lost link (the lost-connection
+// question sends it) goes on once the question is answered, whatever the answer: there is no
+// session left to stay in.
+TEST(MainFrame, ASecondCloseWhileTheCloseQuestionIsUpAsksNothingMore) {
+    paltest::GuiApp();
+    const auto questions = [] {
+        std::vector<CCloseConfirmDlg*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CCloseConfirmDlg*>(top); d != nullptr && d->IsWindowVisible())
+                shown.push_back(d);
+        return shown;
+    };
+    const struct {
+        const char* name;
+        bool link_lost;
+    } cases[] = {{"a second close", false}, {"the close of a lost link", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfflineFrame offline;
+        ASSERT_TRUE(offline.loaded);
+        CMainFrame& frame = offline.frame;
+        ASSERT_TRUE(offline.Show());
+        // Counts the questions shown, from whichever loop runs; more than one are all cancelled,
+        // so that the test ends.
+        std::size_t most = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const std::vector<CCloseConfirmDlg*> shown = questions();
+            most = std::max(most, shown.size());
+            if (shown.size() > 1)
+                for (CCloseConfirmDlg* d : shown)
+                    d->SendMessage(pal::WM_COMMAND, pal::IDCANCEL);
+        });
+        watch.start(10);
+        // Once the question is up: the second close, then Cancel.
+        int frame_enabled = -1;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (frame_enabled >= 0 || questions().empty()) return;
+            frame_enabled = frame.IsWindowEnabled() ? 1 : 0;
+            if (c.link_lost) frame.m_bConnectionLost = 1;
+            frame.SendMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+            for (CCloseConfirmDlg* d : questions())
+                d->SendMessage(pal::WM_COMMAND, pal::IDCANCEL);
+        });
+        answer.start(10);
+        frame.SendMessage(pal::WM_CLOSE);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return frame_enabled >= 0 && questions().empty(); }, 60000));
+        watch.stop();
+        answer.stop();
+        EXPECT_EQ(most, 1u);
+        EXPECT_EQ(frame_enabled, 0);
+        EXPECT_EQ(frame.SignedOff(), c.link_lost);
+        if (frame.SignedOff()) {
+            EXPECT_EQ(pal::RunMessageLoop(), 0);  // the sign-off ends the program's loop
+        } else {
+            EXPECT_TRUE(frame.IsWindowEnabled());
+        }
+    }
+}
+
 // A close after the link was lost leaves out only the wait for the screens' answer: the screens
 // open now are written for the next start all the same, in place of an older session's.
 TEST(MainFrame, ACloseAfterALostLinkStillWritesTheOpenScreens) {

@@ -589,9 +589,14 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
     const bool moves_code = (kind == 2 && options_.tab_change == 0) || (kind == 3 && gcode);
     const bool changed = old_node != new_node;
     if (changed && old_node != nullptr && old_node->state == 1) {
-        if (old_node->script)
+        if (old_node->script) {
             FireTabEvent(static_cast<CmpTRRecord*>(old_node->script.get()), false, old_node->number,
                          new_node->number, nullptr);
+            // The handler may have changed the tab itself (its script activating a tab, the one
+            // being left for one): that change has run to its end, and it stands. This one
+            // would show a tab that is no longer selected.
+            if (TrOfItem(tab, tab->GetCurSel()) != new_node) return pal::S_OK;
+        }
         if (moves_code) tbc_InitGlobalCodeFrom(ChildWindow(old_node));
     }
     tab_node->active = tab->GetCurSel();

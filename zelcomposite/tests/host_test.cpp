@@ -56,6 +56,10 @@ constexpr int kScaled = 7500, kScaledAlias = 7501, kScaledChild = 7510;
 constexpr int kSelfClosing = 7600, kSelfClosingLoose = 7610, kClosingChild = 7620;
 // A composite whose one child is the host's own (no tab).
 constexpr int kPlain = 7700;
+// A composite whose first child closes itself from its own tab event handler.
+constexpr int kTabCloser = 7800, kTabCloserAlias = 7801, kTabCloserChild = 7810;
+// A composite whose first child keeps its tab: leaving it, its handler activates it again.
+constexpr int kVeto = 7900, kVetoAlias = 7901, kVetoChild = 7910;
 constexpr int kTabId = 59646;
 
 // The library is loaded (not called) before any installation root is made, so that the root gets
@@ -166,6 +170,55 @@ int _OnInitialize(Hwnd h) {
 }
 )";
 
+// A child that asks its frame to close it from its handler of its own tab's activation.
+const char* const kTabCloserScript = R"(//vdx style=1
+//section main
+Screen g_screen;
+CmpScreen@ g_cmp;
+bool OnTab(bool activated, int oldNo, int newNo) {
+  if (activated) {
+    g_screen.Close();
+    g_screen.SetProperty("Text", "after close");
+  }
+  return true;
+}
+int _OnInitialize(Hwnd h) {
+  g_screen._SetName(7, "Screen1");
+  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;
+  g_screen.SetProperty("Text", "tab closer");
+  @g_cmp = g_screen.GetCmpScreen();
+  if (g_cmp is null) return g_screen.OnInitialUpdate();
+  CmpTR@ me;
+  g_cmp.FindCmpTR(0, 7801, me);
+  if (!(me is null)) me.AddEvent("OnTabActivate", "OnTab");
+  return g_screen.OnInitialUpdate();
+}
+)";
+
+// A child that, told its tab is being left for the second one, activates its own tab again.
+const char* const kVetoScript = R"(//vdx style=1
+//section main
+Screen g_screen;
+CmpScreen@ g_cmp;
+CmpTab@ g_tab;
+bool OnTab(bool activated, int oldNo, int newNo) {
+  if (!activated && newNo == 7200) g_tab.Activate(0);
+  return true;
+}
+int _OnInitialize(Hwnd h) {
+  g_screen._SetName(7, "Screen1");
+  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;
+  g_screen.SetProperty("Text", "keeps its tab");
+  @g_cmp = g_screen.GetCmpScreen();
+  if (g_cmp is null) return g_screen.OnInitialUpdate();
+  g_cmp.FindCmpTab(0, g_tab);
+  CmpTR@ me;
+  g_cmp.FindCmpTR(0, 7901, me);
+  if (!(me is null)) me.AddEvent("OnTabActivate", "OnTab");
+  return g_screen.OnInitialUpdate();
+}
+)";
+
 // The content table, with the main screen number in the first field of each fixed part.
 std::string ContentTable() {
     const std::vector<std::pair<int, zctest::ScreenEntry>> entries = {
@@ -202,6 +255,12 @@ std::string ContentTable() {
          {kSelfClosingLoose, 4, {"", "self closing loose", "selfclose_loose.xml;Closing.vdx", "Closing"}}},
         {kClosingChild, {kClosingChild, 2, {"", "closing child", "", "Closing"}}},
         {kPlain, {kPlain, 4, {"", "plain", "plain.xml"}}},
+        {kTabCloser, {kTabCloser, 4, {"", "tab closer", "tabclose.xml"}}},
+        {kTabCloser, {kTabCloserAlias, 4, {"", "tab closer child", "tabclose.xml;TabCloser.vdx", "TabCloser"}}},
+        {kTabCloserChild, {kTabCloserChild, 2, {"", "tab closer child", "", "TabCloser"}}},
+        {kVeto, {kVeto, 4, {"", "veto", "veto.xml"}}},
+        {kVeto, {kVetoAlias, 4, {"", "veto child", "veto.xml;Veto.vdx", "Veto"}}},
+        {kVetoChild, {kVetoChild, 2, {"", "veto child", "", "Veto"}}},
     };
     std::vector<zctest::ScreenEntry> plain;
     for (const auto& [main, entry] : entries) {
@@ -228,7 +287,8 @@ void Prepare(zctest::InstallRoot& root) {
         kCloseAlias,    kBadName,       kChild1,           kChild2,       kMissing,
         kLinked,        kLinkedAlias,   kLinkedFirst,      kLinkedSecond, kUnlinked,
         kUnlinkedAlias, kUnlinkedFirst, kUnlinkedSecond,   kScaled,       kScaledAlias,
-        kScaledChild,   kSelfClosing,   kSelfClosingLoose, kClosingChild, kPlain};
+        kScaledChild,   kSelfClosing,   kSelfClosingLoose, kClosingChild, kPlain,
+        kTabCloser,     kTabCloserAlias, kTabCloserChild, kVeto, kVetoAlias, kVetoChild};
     root.WriteSystemData(
         "AccessControl.dat",
         zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
@@ -278,6 +338,14 @@ void Prepare(zctest::InstallRoot& root) {
     qbtest::WriteFile(root.Screen() + "/plain.xml",
                       "<zelcomposite><screen no=\"7700\"><layout><tr no=\"7200\"/></layout></screen>"
                       "</zelcomposite>");
+    qbtest::WriteFile(root.Screen() + "/tabclose.xml",
+                      "<zelcomposite><screen no=\"7800\"><layout><tab><tr no=\"7810\"><alias no=\"7801\"/></tr>"
+                      "<tr no=\"7200\"/></tab></layout></screen></zelcomposite>");
+    qbtest::WriteFile(root.Screen() + "/TabCloser.vdx", kTabCloserScript);
+    qbtest::WriteFile(root.Screen() + "/veto.xml",
+                      "<zelcomposite><screen no=\"7900\"><layout><tab><tr no=\"7910\"><alias no=\"7901\"/></tr>"
+                      "<tr no=\"7200\"/></tab></layout></screen></zelcomposite>");
+    qbtest::WriteFile(root.Screen() + "/Veto.vdx", kVetoScript);
     root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "Screen/sample.so");
     qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
     qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
@@ -1092,6 +1160,51 @@ TEST(CompositeScripts, SecondRegistrationIsRefused) {
     EXPECT_EQ(registration(engine, nullptr), -13);
     EXPECT_EQ(registration(engine, nullptr), -13);
     br_RTEseRelease(engine);
+}
+
+// A child that asks to close from its own tab event handler (its script still running): the
+// placeholder takes its place, and the child, its script and its frame mediator outlive the call
+// that asked.
+TEST(CompositeHost, AChildClosingFromItsTabEventHandler) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Opened open(kTabCloserAlias);
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    ASSERT_NE(open.Page("tab closer"), nullptr) << open.Trace();
+    open.frame.DrainPosted();  // the first activation is posted: the handler asks to close
+    open.frame.DrainPosted();
+    EXPECT_EQ(open.Page("tab closer"), nullptr) << open.Trace();
+    EXPECT_EQ(open.Page("after close"), nullptr) << open.Trace();
+    pal::CWnd* placeholder = open.Tab()->GetDlgItem(59647);
+    ASSERT_NE(placeholder, nullptr) << open.Trace();
+    EXPECT_TRUE(placeholder->GetStyle() & pal::WS_VISIBLE);
+    open.Select(1);
+    open.frame.DrainPosted();
+    open.Select(0);
+    open.frame.DrainPosted();
+    EXPECT_EQ(open.Tab()->GetCurSel(), 0);
+}
+
+// The user clicks the second tab and the first child's handler for leaving activates its own
+// tab again: the first tab stays selected, and the host's caption, its sub screen number and the
+// activation events follow the tab that is shown, not the one that was given up.
+TEST(CompositeHost, ATabKeptByItsLeavingHandler) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Opened open(kVetoAlias);
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    ASSERT_NE(open.Page("keeps its tab"), nullptr) << open.Trace();
+    open.frame.DrainPosted();
+    const HTBI htbi = open.screen->GetHTBI();
+    ASSERT_EQ(tbi_GetSubTrCode(htbi), kVetoAlias);
+    open.Select(1);
+    open.frame.DrainPosted();
+    EXPECT_EQ(open.Tab()->GetCurSel(), 0);
+    EXPECT_EQ(tbi_GetSubTrCode(htbi), kVetoAlias);
+    EXPECT_EQ(open.Host()->GetWindowText().substr(0, 6), "[7901]") << open.Host()->GetWindowText();
+    pal::CWnd* kept = open.Page("keeps its tab");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->GetStyle() & pal::WS_VISIBLE);
+    // The child of the tab given up was not asked for.
+    EXPECT_EQ(open.Page("child two"), nullptr);
 }
 
 }  // namespace

@@ -489,7 +489,8 @@ pal::LRESULT COrderDetailWndPopup::WindowProc(pal::UINT message, pal::WPARAM wPa
             return OnGridNotice(static_cast<int>(wParam), lParam);
         case pal::WM_SYSCOMMAND:
             // The popup keeps its 800 x 690: a maximise (the caption's double click, the
-            // maximise box) is refused, and one the window system made already is undone.
+            // maximise box) is refused, and one the window system made already is undone. With
+            // no sizing frame and no maximise, no size limits (WM_GETMINMAXINFO) are needed.
             if ((wParam & 0xFFF0) == pal::SC_MAXIMIZE) {
                 if (IsZoomed()) ShowWindow(pal::SW_RESTORE);
                 return 0;
@@ -910,6 +911,8 @@ void COrderDetailWndPopup::ShowChoiceMenu(int col, long row) {
         for (const Choice& c : kPriceType)
             menu.AppendMenu(pal::MF_STRING | (c.id == checked ? pal::MF_CHECKED : 0), c.id, EXLC(c.text));
     }
+    // The menu opens at the clicked cell's own corner, taken from the grid, rather than at fixed
+    // offsets from the popup: the cell is where the user clicked whatever the grid's scroll.
     pal::RECT rc{};
     grid->GetCellRect(col, row, &rc);
     grid->ClientToScreen(&rc);

@@ -351,6 +351,8 @@ pal::BOOL COrdDetailGrid::PreTranslateMessage(pal::MSG* msg) {
     return CUGCtrl::PreTranslateMessage(msg);
 }
 
+// The end of the list counts a last row that is partly shown: a popup of fixed height often
+// shows its last row cut, and the user who scrolled to it has reached the end.
 bool COrdDetailGrid::AtListEnd() const {
     return GetBottomRow() + 1 >= GetNumberRows();
 }

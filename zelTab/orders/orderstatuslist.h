@@ -146,6 +146,8 @@ protected:
     // The rows that the sort orders, each visited row's display slot set to -1 first.
     virtual void CollectRows(std::vector<OrderRow*>& rows) = 0;
     // The sort key of an entry for a field that sorts by number, and for one that sorts by text.
+    // A text key is the field read to its width and trimmed, not up to its first zero byte: a
+    // field that is full holds no zero byte, and its neighbour's bytes must not join the key.
     virtual double SortNumber(const OrderRow& row, int field) const = 0;
     virtual std::string SortText(const OrderRow& row, int field) const = 0;
     // The list was sorted and shown again.

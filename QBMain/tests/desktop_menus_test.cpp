@@ -61,40 +61,7 @@ protected:
         return other;
     }
 
-    // The host keeps the user's setting pack: an upload is answered, and once one came, a
-    // download gets back the pack it carried (the last one recorded).
-    void HostKeepsTheSettings() {
-        qbtest::WriteFile(fixtures_ + "/rq/jxiis.cld.ucf.save",
-                          "hexdata " + wexe2e::Hex(std::string(150, '\0')) + "\n");
-    }
-    void HostServesTheUploadedPack() {
-        std::string body;
-        for (int n = 1; fs::exists(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n)); ++n)
-            body = qbtest::ReadFile(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n));
-        ASSERT_EQ(body.size(), 50158u) << "no upload recorded";
-        const auto be32 = [&](std::size_t at) {
-            return static_cast<std::uint32_t>(
-                static_cast<unsigned char>(body[at]) << 24 | static_cast<unsigned char>(body[at + 1]) << 16 |
-                static_cast<unsigned char>(body[at + 2]) << 8 | static_cast<unsigned char>(body[at + 3]));
-        };
-        const std::uint32_t length = be32(50), total = be32(54);
-        ASSERT_EQ(length, total) << "a pack of more than one piece";
-        // Next offset, length and total, the continuation area, then the pack.
-        const std::string reply = std::string(46, '\0') + body.substr(54, 4) + body.substr(50, 4) +
-                                  body.substr(54, 4) + std::string(120, '\0') + body.substr(158, length);
-        qbtest::WriteFile(fixtures_ + "/rq/jxiis.cld.ucf.load", "hexdata " + wexe2e::Hex(reply) + "\n");
-    }
-
-    qbtest::FrameworkLogOn framework_log_;
-};
-
-// Each item of the frame's menu that the frame hands on opens its window: the dialog of what is
-// served here, a box that says how a transfer of the user's settings with the host ended, or a
-// box that says what this installation does not offer, the same words in the log. Escape or the
-// box's button closes it and the next item is tried.
-TEST_F(FrameMenu, EveryItemAnswers) {
-    HostKeepsTheSettings();
-    ASSERT_NO_FATAL_FAILURE(SignOn());
+    // An item of the frame's menu and what answers it.
     struct Case {
         const char* item;
         const char* keys;                // after Setup is chosen
@@ -104,28 +71,10 @@ TEST_F(FrameMenu, EveryItemAnswers) {
         const char* answer = nullptr;    // keys that answer the question asked first, or null
         bool serves_the_upload = false;  // the host answers a download with the last upload
     };
-    const Case cases[] = {
-        {"Wallpapers", "End Right Return", "^Quillbarrow$",
-         "Wallpapers are not available in this installation"},
-        {"Save File", "Right Down Right Return", "^Quillbarrow$",
-         "Saving the user settings to a file is not available in this installation"},
-        {"From File", "Right Down Right Down Return", "^Quillbarrow$",
-         "Loading the user settings from a file is not available in this installation"},
-        {"Restore setting", "Right Down Down Right Return", "^Quillbarrow$",
-         "The time capsule is not available in this installation"},
-        // The active screen, the order status, goes to the printer; this desktop has none, and
-        // the box says so.
-        {"Print", "Right Down Down Down Down Return", "^Quillbarrow$", nullptr, qbdemo::kOrderStatusScreen},
-        // The user's settings go up to the host, which keeps them; the box says they were saved.
-        {"Save server", "Right Down Right Down Down Return", "^Quillbarrow$",
-         "The user settings were saved to the server"},
-        // Asked first whether the settings of the User folder may be replaced (OK by Return),
-        // the user gets back what went up; the box says they take effect at the next start.
-        {"From Server", "Right Down Right Down Down Down Return", "^Quillbarrow$",
-         "The user settings were downloaded from the server", 0, "Return", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
+
+    // Chooses the item and waits for its answer (after the question, when one is asked), then
+    // closes it by Escape.
+    void Walk(const Case& c) {
         if (c.screen != 0) {
             ASSERT_NO_FATAL_FAILURE(OpenByNumber(c.screen));
         }
@@ -161,7 +110,7 @@ TEST_F(FrameMenu, EveryItemAnswers) {
             ADD_FAILURE() << "nothing answered\n" << Log().substr(before);
             desk_.Key("Escape Escape Escape");  // a menu left open
             ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
-            continue;
+            return;
         }
         EXPECT_FALSE(desk_.Windows(c.title).empty()) << Log().substr(before);
         desk_.Key("Escape");
@@ -175,6 +124,99 @@ TEST_F(FrameMenu, EveryItemAnswers) {
             << "the answer did not close";
         Settle(500ms);
     }
+
+    // The host keeps the user's setting pack: an upload is answered, and once one came, a
+    // download gets back the pack it carried (the last one recorded).
+    void HostKeepsTheSettings() {
+        qbtest::WriteFile(fixtures_ + "/rq/jxiis.cld.ucf.save",
+                          "hexdata " + wexe2e::Hex(std::string(150, '\0')) + "\n");
+    }
+    void HostServesTheUploadedPack() {
+        std::string body;
+        for (int n = 1; fs::exists(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n)); ++n)
+            body = qbtest::ReadFile(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n));
+        ASSERT_EQ(body.size(), 50158u) << "no upload recorded";
+        const auto be32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(
+                static_cast<unsigned char>(body[at]) << 24 | static_cast<unsigned char>(body[at + 1]) << 16 |
+                static_cast<unsigned char>(body[at + 2]) << 8 | static_cast<unsigned char>(body[at + 3]));
+        };
+        const std::uint32_t length = be32(50), total = be32(54);
+        ASSERT_EQ(length, total) << "a pack of more than one piece";
+        // Next offset, length and total, the continuation area, then the pack.
+        const std::string reply = std::string(46, '\0') + body.substr(54, 4) + body.substr(50, 4) +
+                                  body.substr(54, 4) + std::string(120, '\0') + body.substr(158, length);
+        qbtest::WriteFile(fixtures_ + "/rq/jxiis.cld.ucf.load", "hexdata " + wexe2e::Hex(reply) + "\n");
+    }
+
+    qbtest::FrameworkLogOn framework_log_;
+};
+
+// Each item of the frame's menu that the frame hands on opens its window: the dialog of what is
+// served here, a box that says how a transfer of the user's settings with the host ended, or a
+// box that says what this installation does not offer, the same words in the log. Escape or the
+// box's button closes it and the next item is tried.
+TEST_F(FrameMenu, EveryItemAnswers) {
+    HostKeepsTheSettings();
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const Case cases[] = {
+        {"Wallpapers", "End Right Return", "^Quillbarrow$",
+         "Wallpapers are not available in this installation"},
+        {"Save File", "Right Down Right Return", "^Quillbarrow$",
+         "Saving the user settings to a file is not available in this installation"},
+        {"From File", "Right Down Right Down Return", "^Quillbarrow$",
+         "Loading the user settings from a file is not available in this installation"},
+        {"Restore setting", "Right Down Down Right Return", "^Quillbarrow$",
+         "The time capsule is not available in this installation"},
+        // The active screen, the order status, goes to the printer; this desktop has none, and
+        // the box says so.
+        {"Print", "Right Down Down Down Down Return", "^Quillbarrow$", nullptr, qbdemo::kOrderStatusScreen},
+        // The user's settings go up to the host, which keeps them; the box says they were saved.
+        {"Save server", "Right Down Right Down Down Return", "^Quillbarrow$",
+         "The user settings were saved to the server"},
+        // Asked first whether the settings of the User folder may be replaced (OK by Return),
+        // the user gets back what went up; the box says they take effect at the next start.
+        {"From Server", "Right Down Right Down Down Down Return", "^Quillbarrow$",
+         "The user settings were downloaded from the server", 0, "Return", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_NO_FATAL_FAILURE(Walk(c));
+    }
+}
+
+// Settings downloaded from the host are the next start's: the close of the session that
+// downloaded them writes none of its own over them and sends no upload at the sign-off, and the
+// log says so.
+TEST_F(FrameMenu, SettingsFromTheServerAreKeptThroughTheClose) {
+    HostKeepsTheSettings();
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(Walk({"Save server", "Right Down Right Down Down Return", "^Quillbarrow$",
+                                  "The user settings were saved to the server"}));
+    ASSERT_NO_FATAL_FAILURE(Walk({"From Server", "Right Down Right Down Down Down Return", "^Quillbarrow$",
+                                  "The user settings were downloaded from the server", 0, "Return", true}));
+    const auto uploads = [&] {
+        int n = 0;
+        while (fs::exists(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n + 1)))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(uploads(), 1);
+    // The log-out: the frame's close button, then LOGOUT in the question; the program ends.
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    desk_.Click(fg.x + fg.width - 23, fg.y + 15);
+    const std::optional<unsigned long> question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
+    const WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();
+    EXPECT_NE(Log().find("Settings downloaded from the server in this session: no upload at the sign-off"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(
+        Log().find("Settings downloaded from the server in this session: the frame's placement is not saved"),
+        std::string::npos);
+    EXPECT_EQ(uploads(), 1);
 }
 
 // The colour theme is the user's preference: Setup > Preferences, its theme box ticked or

@@ -12,6 +12,7 @@
 #include "pal/controls.h"
 #include "pal/dialog.h"
 #include "pal/timer.h"
+#include "zeldata/transferdlg.h"
 
 namespace qbmain {
 
@@ -114,29 +115,8 @@ private:
     bool signed_off_ = false;
 };
 
-// The transfer of the user's settings: download (1) at start, upload (0) at the end. When no
-// step ends it (no PC server answers, so zeldata's own 30-second watch never reports), the
-// dialog gives up with the time-out failure after kGiveUpMs: it never holds up the start or
-// the close.
-class CTransferDlg : public pal::CDialog {
-public:
-    explicit CTransferDlg(int direction = 1);
-    pal::BOOL OnInitDialog() override;
-    std::string Step() const;
-    static constexpr pal::UINT WM_TRANSFER = 0x7EF1;
-    static constexpr pal::UINT kGiveUpMs = 60000;
-
-protected:
-    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
-
-private:
-    void Fail();
-
-    int direction_;
-    std::unique_ptr<pal::Timer> give_up_;
-    pal::CStatic* step_ = nullptr;
-    std::unique_ptr<pal::CStatic> step_owner_;
-};
+// The transfer of the user's settings at the start and the close (zeldata's box).
+using zeldata::CTransferDlg;
 
 class CAboutDlg : public pal::CDialog {
 public:

@@ -431,6 +431,7 @@ void CMainFrame::InitialPlacement() {
 }
 
 void CMainFrame::SavePlacement() {
+    if (KeepDownloadedSettings("the frame's placement is not saved")) return;
     // A maximised or minimised frame keeps the normal rectangle it had before.
     pal::RECT rect = normal_;
     if (m_nWindowState == 1 && !IsIconic()) GetWindowRect(&rect);
@@ -698,7 +699,7 @@ void CMainFrame::CloseRoad() {
         if (answer != pal::IDOK && !m_bConnectionLost) return;
     }
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
-    if (vdd_GetIsLastScreenSaveMode()) {
+    if (vdd_GetIsLastScreenSaveMode() && !KeepDownloadedSettings("the screens are not saved")) {
         Subscribe(3);
         vds_SaveLastState(80);
         // The screens save their last state; the publication of that topic comes back and
@@ -718,6 +719,14 @@ void CMainFrame::CloseRoad() {
     SignOff();
 }
 
+// The user's settings that came down from the server in this session ("From Server") are the
+// next start's: the close writes none of this session's over them.
+bool CMainFrame::KeepDownloadedSettings(const char* what) {
+    if (!vdsetting::SettingsDownloaded()) return false;
+    ZLOG_TRACE(kLog, "Settings downloaded from the server in this session: %s", what);
+    return true;
+}
+
 void CMainFrame::SignOff() {
     if (signing_off_) return;
     signing_off_ = true;
@@ -730,7 +739,7 @@ void CMainFrame::SignOff() {
     vds_Shutdown();
     if (manager_) manager_->CloseAll();
     // Without the link there is nothing to upload to: the transfer would only wait out its time.
-    if (!m_bConnectionLost && m_bTransferSettings) {
+    if (!m_bConnectionLost && m_bTransferSettings && !KeepDownloadedSettings("no upload at the sign-off")) {
         CTransferDlg upload(0);
         upload.m_pParentWnd = this;  // the frame takes no input while the settings go up
         upload.DoModal();
@@ -773,7 +782,8 @@ void CMainFrame::SessionEnd() {
     signing_off_ = true;
     SavePlacement();
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
-    if (vdd_GetIsLastScreenSaveMode()) vds_SaveLastState(80);
+    if (vdd_GetIsLastScreenSaveMode() && !KeepDownloadedSettings("the screens are not saved"))
+        vds_SaveLastState(80);
     vds_End();
     // A pending close message is not shown here: the desktop session is ending, and a box
     // nobody answers would hold up its end.
@@ -1251,14 +1261,16 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             SessionEnd();
             return 1;
         case pal::WM_SYSCOLORCHANGE: {
-            // Colours changed (the theme, a code's colour): the frame paints its caption and
-            // border again, the ticker background hears of it, and so does every screen window.
-            OnNcPaint();
-            Invalidate(pal::FALSE);
+            // Colours changed (the theme, a code's colour): the ticker background hears of it,
+            // and so does every screen window; then the frame and everything in it is painted
+            // again, the bodies that are their erase included.
             if (client_.IsWindow()) client_.SendMessage(pal::WM_SYSCOLORCHANGE, wParam, lParam);
             pwctl::ITrManager* manager = pwctl_TrManager();
             for (int i = 0; i < manager->GetCount(); ++i)
                 pal::SendMessage(manager->GetAt(i).window, pal::WM_SYSCOLORCHANGE, wParam, lParam);
+            OnNcPaint();
+            RedrawWindow(nullptr, nullptr,
+                         pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_ALLCHILDREN | pal::RDW_FRAME);
             return 0;
         }
         case pal::WM_ENABLE:

@@ -140,6 +140,9 @@ public:
     // The close road (WM_CLOSE, SC_CLOSE) and its sign-off.
     void CloseRoad();
     void SignOff();
+    // True (and a line in the log saying what is left out) once the user's settings came down
+    // from the server in this session.
+    bool KeepDownloadedSettings(const char* what);
     void LockScreen();
     void BeginWaitState(int seconds);
     void EndWaitState();

@@ -14,6 +14,7 @@
 
 #include "desktop_trader.h"
 #include "framework_log.h"
+#include "wexe2e/local_host.h"
 
 namespace {
 
@@ -60,21 +61,104 @@ protected:
         return other;
     }
 
+    // An item of the frame's menu and what answers it.
+    struct Case {
+        const char* item;
+        const char* keys;                // after Setup is chosen
+        const char* title;               // of the window that answers
+        const char* logged;              // a line of the log, or null
+        std::uint32_t screen = 0;        // opened first, or 0
+        const char* answer = nullptr;    // keys that answer the question asked first, or null
+        bool serves_the_upload = false;  // the host answers a download with the last upload
+    };
+
+    // Chooses the item and waits for its answer (after the question, when one is asked), then
+    // closes it by Escape.
+    void Walk(const Case& c) {
+        if (c.screen != 0) {
+            ASSERT_NO_FATAL_FAILURE(OpenByNumber(c.screen));
+        }
+        if (c.serves_the_upload) {
+            ASSERT_NO_FATAL_FAILURE(HostServesTheUploadedPack());
+        }
+        const std::size_t before = Log().size();
+        const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
+        ASSERT_NO_FATAL_FAILURE(ChooseByKeys(c.keys));
+        if (c.answer != nullptr) {
+            const std::optional<unsigned long> question = WaitNewWindow(shown);
+            ASSERT_TRUE(question) << "no question\n" << Log().substr(before);
+            Settle(500ms);
+            Shot(std::string("menus_") + c.item + "_question");
+            desk_.Key(c.answer);
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+                        if (w == *question) return false;
+                    return true;
+                },
+                30s))
+                << "the question did not close";
+        }
+        // What answers last tells the log first: a progress box shown on the way is gone then.
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(PumpUntil([&] { return Log().find(c.logged, before) != std::string::npos; }, 90s))
+                << Log().substr(before);
+        }
+        const std::optional<unsigned long> answer = WaitNewWindow(shown);
+        Shot(std::string("menus_") + c.item);
+        if (!answer) {
+            ADD_FAILURE() << "nothing answered\n" << Log().substr(before);
+            desk_.Key("Escape Escape Escape");  // a menu left open
+            ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
+            return;
+        }
+        EXPECT_FALSE(desk_.Windows(c.title).empty()) << Log().substr(before);
+        desk_.Key("Escape");
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+                    if (w == *answer) return false;
+                return true;
+            },
+            30s))
+            << "the answer did not close";
+        Settle(500ms);
+    }
+
+    // The host keeps the user's setting pack: an upload is answered, and once one came, a
+    // download gets back the pack it carried (the last one recorded).
+    void HostKeepsTheSettings() {
+        qbtest::WriteFile(fixtures_ + "/rq/jxiis.cld.ucf.save",
+                          "hexdata " + wexe2e::Hex(std::string(150, '\0')) + "\n");
+    }
+    void HostServesTheUploadedPack() {
+        std::string body;
+        for (int n = 1; fs::exists(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n)); ++n)
+            body = qbtest::ReadFile(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n));
+        ASSERT_EQ(body.size(), 50158u) << "no upload recorded";
+        const auto be32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(
+                static_cast<unsigned char>(body[at]) << 24 | static_cast<unsigned char>(body[at + 1]) << 16 |
+                static_cast<unsigned char>(body[at + 2]) << 8 | static_cast<unsigned char>(body[at + 3]));
+        };
+        const std::uint32_t length = be32(50), total = be32(54);
+        ASSERT_EQ(length, total) << "a pack of more than one piece";
+        // Next offset, length and total, the continuation area, then the pack.
+        const std::string reply = std::string(46, '\0') + body.substr(54, 4) + body.substr(50, 4) +
+                                  body.substr(54, 4) + std::string(120, '\0') + body.substr(158, length);
+        qbtest::WriteFile(fixtures_ + "/rq/jxiis.cld.ucf.load", "hexdata " + wexe2e::Hex(reply) + "\n");
+    }
+
     qbtest::FrameworkLogOn framework_log_;
 };
 
 // Each item of the frame's menu that the frame hands on opens its window: the dialog of what is
-// served here, or a box that says what this installation does not offer, the same words in the
-// log. Escape or the box's button closes it and the next item is tried.
+// served here, a box that says how a transfer of the user's settings with the host ended, or a
+// box that says what this installation does not offer, the same words in the log. Escape or the
+// box's button closes it and the next item is tried.
 TEST_F(FrameMenu, EveryItemAnswers) {
+    HostKeepsTheSettings();
     ASSERT_NO_FATAL_FAILURE(SignOn());
-    struct Case {
-        const char* item;
-        const char* keys;          // after Setup is chosen
-        const char* title;         // of the window that answers
-        const char* logged;        // a line of the log, or null
-        std::uint32_t screen = 0;  // opened first, or 0
-    };
     const Case cases[] = {
         {"Wallpapers", "End Right Return", "^Quillbarrow$",
          "Wallpapers are not available in this installation"},
@@ -87,53 +171,77 @@ TEST_F(FrameMenu, EveryItemAnswers) {
         // The active screen, the order status, goes to the printer; this desktop has none, and
         // the box says so.
         {"Print", "Right Down Down Down Down Return", "^Quillbarrow$", nullptr, qbdemo::kOrderStatusScreen},
+        // The user's settings go up to the host, which keeps them; the box says they were saved.
+        {"Save server", "Right Down Right Down Down Return", "^Quillbarrow$",
+         "The user settings were saved to the server"},
+        // Asked first whether the settings of the User folder may be replaced (OK by Return),
+        // the user gets back what went up; the box says they take effect at the next start.
+        {"From Server", "Right Down Right Down Down Down Return", "^Quillbarrow$",
+         "The user settings were downloaded from the server", 0, "Return", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        if (c.screen != 0) {
-            ASSERT_NO_FATAL_FAILURE(OpenByNumber(c.screen));
-        }
-        const std::size_t before = Log().size();
-        const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
-        ASSERT_NO_FATAL_FAILURE(ChooseByKeys(c.keys));
-        const std::optional<unsigned long> answer = WaitNewWindow(shown);
-        Shot(std::string("menus_") + c.item);
-        if (!answer) {
-            ADD_FAILURE() << "nothing answered\n" << Log().substr(before);
-            desk_.Key("Escape Escape Escape");  // a menu left open
-            ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
-            continue;
-        }
-        EXPECT_FALSE(desk_.Windows(c.title).empty()) << Log().substr(before);
-        if (c.logged != nullptr) {
-            EXPECT_TRUE(PumpUntil([&] { return Log().find(c.logged, before) != std::string::npos; }, 30s))
-                << Log().substr(before);
-        }
-        desk_.Key("Escape");
-        EXPECT_TRUE(PumpUntil(
-            [&] {
-                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
-                    if (w == *answer) return false;
-                return true;
-            },
-            30s))
-            << "the answer did not close";
-        Settle(500ms);
+        ASSERT_NO_FATAL_FAILURE(Walk(c));
     }
 }
 
+// Settings downloaded from the host are the next start's: the close of the session that
+// downloaded them writes none of its own over them and sends no upload at the sign-off, and the
+// log says so.
+TEST_F(FrameMenu, SettingsFromTheServerAreKeptThroughTheClose) {
+    HostKeepsTheSettings();
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(Walk({"Save server", "Right Down Right Down Down Return", "^Quillbarrow$",
+                                  "The user settings were saved to the server"}));
+    ASSERT_NO_FATAL_FAILURE(Walk({"From Server", "Right Down Right Down Down Down Return", "^Quillbarrow$",
+                                  "The user settings were downloaded from the server", 0, "Return", true}));
+    const auto uploads = [&] {
+        int n = 0;
+        while (fs::exists(requests_ + "/jxiis.cld.ucf.save." + std::to_string(n + 1)))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(uploads(), 1);
+    // The log-out: the frame's close button, then LOGOUT in the question; the program ends.
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    desk_.Click(fg.x + fg.width - 23, fg.y + 15);
+    const std::optional<unsigned long> question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
+    const WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();
+    EXPECT_NE(Log().find("Settings downloaded from the server in this session: no upload at the sign-off"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(
+        Log().find("Settings downloaded from the server in this session: the frame's placement is not saved"),
+        std::string::npos);
+    EXPECT_EQ(uploads(), 1);
+}
+
 // The colour theme is the user's preference: Setup > Preferences, its theme box ticked or
-// cleared by the keys, OK by Return; the frame is painted again in the other theme at once (the strip at the
-// top of its client takes the theme's background).
+// cleared by the keys, OK by Return; the frame is painted again in the other theme at once: the
+// strip at the top of its client, the body of a ticker list (the news, below any row) and the
+// start page's screen each take the theme's colour, with nothing else to repaint them.
 TEST_F(FrameMenu, ThePreferencesSwitchTheColourTheme) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     const WindowGeometry fg = desk_.Geometry(frame_);
-    const int x = fg.x + kFrameBorder + 300, y = fg.y + kFrameCaption + 14;
-    const auto strip = [&] {
-        const QImage shot = desk_.Grab(shots_, "menus_theme_strip");
-        return shot.isNull() ? QRgb(0) : shot.pixel(x, y);
+    const struct Place {
+        const char* name;
+        int x, y;
+    } places[] = {
+        {"strip", fg.x + kFrameBorder + 300, fg.y + kFrameCaption + 14},
+        {"ticker body", fg.x + fg.width - kFrameBorder - 100, fg.y + fg.height - kFrameBorder - 60},
+        {"start page", fg.x + kFrameBorder + 250, fg.y + kFrameCaption + 250},
     };
-    const QRgb before = strip();
+    const auto colours = [&] {
+        const QImage shot = desk_.Grab(shots_, "menus_theme_places");
+        std::vector<QRgb> out;
+        for (const Place& p : places)
+            out.push_back(shot.isNull() ? QRgb(0) : shot.pixel(p.x, p.y));
+        return out;
+    };
+    const std::vector<QRgb> before = colours();
     ASSERT_NO_FATAL_FAILURE(ChooseByKeys("Right Return"));  // Preferences, the first of Setup
     const std::optional<unsigned long> dialog = desk_.WaitWindow("^Preferences$", 30s);
     ASSERT_TRUE(dialog) << Log();
@@ -144,15 +252,18 @@ TEST_F(FrameMenu, ThePreferencesSwitchTheColourTheme) {
     Shot("menus_theme_preferences");
     desk_.Key("Return");
     ASSERT_TRUE(PumpUntil([&] { return desk_.Windows("^Preferences$").empty(); }, 30s));
-    QRgb after = before;
-    EXPECT_TRUE(PumpUntil(
+    std::vector<QRgb> after = before;
+    PumpUntil(
         [&] {
-            after = strip();
-            return after != before;
+            after = colours();
+            for (std::size_t i = 0; i < after.size(); ++i)
+                if (after[i] == before[i]) return false;
+            return true;
         },
-        30s))
-        << std::hex << "the strip stayed " << before;
+        30s);
     Shot("menus_theme_switched");
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i], before[i]) << places[i].name << " stayed " << std::hex << before[i];
 }
 
 }  // namespace

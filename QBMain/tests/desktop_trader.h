@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +147,18 @@ protected:
         desk_.Stop();
         unsetenv("DISPLAY");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+
+    // Waits as paltest::PumpUntil does, taking in the host's lines on the way. This program
+    // has no Qt loop to read them by itself, and a host whose output nobody reads stops writing
+    // once the pipe is full: it answers nothing more and the link to it dies.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return paltest::PumpUntil(
+            [&] {
+                if (host_) host_->Read();
+                return done();
+            },
+            limit);
     }
 
     std::string Log() const { return qbtest::ReadFile(log_); }

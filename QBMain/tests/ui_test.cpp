@@ -691,6 +691,38 @@ TEST(Dialogs, ATransferThatNothingEndsGivesUpWithItsFailure) {
     EXPECT_EQ(boxes.texts[0], "Failed to upload. Waiting time exceeded 30 seconds.");
 }
 
+// What the start and the close run follows the automatic-saving preference; what the user asks
+// for from the menu runs whatever it says. Without zeldata's settings window nothing can go up or
+// come down: an asked transfer ends at once, and says it did not complete.
+TEST(Dialogs, ATransferTheUserAskedForRunsWhateverThePreferenceAndSaysHowItEnded) {
+    paltest::GuiApp();
+    Boxes boxes;
+    pal::VirtualTime time;
+    zeldata::EndCodeTableMonitor();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetActive(1);
+    pref->SetAutoSaveSetting(0);
+    using Outcome = CTransferDlg::Outcome;
+    const struct {
+        const char* name;
+        int direction;
+        bool asked;
+        Outcome outcome;
+    } cases[] = {
+        {"upload at the close, automatic saving off", 0, false, Outcome::Done},
+        {"upload asked for", 0, true, Outcome::Incomplete},
+        {"download asked for", 1, true, Outcome::Incomplete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTransferDlg dialog(c.direction, c.asked);
+        EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+        EXPECT_EQ(dialog.Result(), c.outcome);
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+    pref->SetAutoSaveSetting(1);
+}
+
 TEST(Dialogs, LogoutBodyLayout) {
     std::string record(WEX_SIGNON_RP_LEN, '\0');
     std::memcpy(record.data(), "user1", 5);

@@ -19,6 +19,7 @@
 #include "rolbase/rolbase.h"
 #include "rolutility/orderlink.h"
 #include "wexmain32/wexmain32.h"
+#include "zelcontrol/printscreen.h"
 #include "zeldata/accinfo.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
@@ -324,6 +325,14 @@ pal::LRESULT CTabWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPA
         case kWexPublication:
         case kControlEvent:
             return 0;
+        case ROLBASE_UM_SCREENCOMMAND:
+            // The frame's Print (and the menus' delayed print) reach the screen as command 4: a
+            // tab screen prints its frame as every screen does.
+            if (wParam == 4) {
+                zelcontrol::PrintScreenWindow(zelcontrol::EnclosingFrame(this));
+                return 0;
+            }
+            break;
         case pal::WM_SYSCOLORCHANGE: {
             InitTRColor();
             const pal::LRESULT result = QTrWndEx::WindowProc(message, wParam, lParam);

@@ -1,7 +1,9 @@
 // Screen and bitmap printing: capture into packed DIBs, page layout, the date stamp and the
 // warning line, and the DIB helpers screen libraries use.
 
-#include "printscreen.h"
+#include "zelcontrol/printscreen.h"
+
+#include "pal/controls/mdiframe.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -266,6 +268,16 @@ PrintScaleChoice ChoosePrintScale(int w_one, int h_one, int page_w, int page_h) 
         ++k;
         if (w >= page_w) return {PRINT_BESTFIT, static_cast<pal::WORD>(k - 1)};
     }
+}
+
+pal::CWnd* EnclosingFrame(pal::CWnd* screen) {
+    if (screen == nullptr) return nullptr;
+    for (pal::CWnd* wnd = screen->GetParent(); wnd != nullptr; wnd = wnd->GetParent()) {
+        if (dynamic_cast<pal::CMDIChildWnd*>(wnd) != nullptr ||
+            dynamic_cast<pal::CMDIFrameWnd*>(wnd) != nullptr)
+            return wnd;
+    }
+    return screen;
 }
 
 void PrintScreenWindow(pal::CWnd* wnd) {

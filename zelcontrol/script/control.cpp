@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../controls/printscreen.h"
+#include "zelcontrol/printscreen.h"
 #include "containermethods.h"
 #include "pal/com/bstr.h"
 #include "pal/dc.h"

@@ -11,7 +11,6 @@
 
 #include "../controls/compoundpart.h"
 #include "../controls/popupmenu.h"
-#include "../controls/printscreen.h"
 #include "containermethods.h"
 #include "pal/com/bstr.h"
 #include "pal/controls/edit.h"
@@ -23,6 +22,7 @@
 #include "scriptregistry.h"
 #include "wexmain32/wexmain32.h"
 #include "zelcontrol/draw.h"
+#include "zelcontrol/printscreen.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
@@ -899,12 +899,7 @@ void buCScreen::SetInitialFocus() {
 }
 
 pal::CWnd* buCScreen::EnclosingFrame() {
-    for (pal::CWnd* wnd = GetParent(); wnd != nullptr; wnd = wnd->GetParent()) {
-        if (dynamic_cast<pal::CMDIChildWnd*>(wnd) != nullptr ||
-            dynamic_cast<pal::CMDIFrameWnd*>(wnd) != nullptr)
-            return wnd;
-    }
-    return this;
+    return zelcontrol::EnclosingFrame(this);
 }
 
 pal::BOOL buCScreen::PreTranslateMessage(pal::MSG* msg) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "../controls/printscreen.h"
+#include "zelcontrol/printscreen.h"
 #include "pal/dib.h"
 #include "pal/global_memory.h"
 #include "pal/printdc.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../controls/printscreen.h"
+#include "zelcontrol/printscreen.h"
 #include "pal/dib.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"

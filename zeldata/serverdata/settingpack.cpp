@@ -18,6 +18,7 @@
 #include "ticommwnd.h"
 #include "wire.h"
 #include "zelLang/zelLang.h"
+#include "zeldata/transferdlg.h"
 
 namespace fs = std::filesystem;
 
@@ -309,10 +310,10 @@ int CTiCommWnd::Upload(pal::HWND owner) {
     return SendSettingPack(true);
 }
 
-void CTiCommWnd::EndSettingsSave() {
+void CTiCommWnd::EndSettingsSave(bool completed) {
     StopTimer();
     m_nState = TI_STATE_DONE;
-    NotifyOwner(TI_STATE_DONE);
+    NotifyOwner(TI_STATE_DONE, completed ? 0 : TI_TRANSFER_INCOMPLETE);
     m_nSaveRq = 0;
 }
 
@@ -321,7 +322,7 @@ int CTiCommWnd::SendSettingPack(bool first) {
     const std::string pack = PackPath(false);
     if (first) {
         if (PackUserSettings() == 0) {
-            EndSettingsSave();
+            EndSettingsSave(false);
             return 0;
         }
         std::memset(&s.body, 0, sizeof s.body);
@@ -331,7 +332,7 @@ int CTiCommWnd::SendSettingPack(bool first) {
         const auto size = fs::file_size(pack, ec);
         if (ec) {
             Log(EXLC("No packed file for User Settings exists. \n\nPlease try again later"));
-            EndSettingsSave();
+            EndSettingsSave(false);
             return 0;
         }
         s.total = static_cast<std::int32_t>(size);
@@ -342,7 +343,7 @@ int CTiCommWnd::SendSettingPack(bool first) {
         if (s.offset >= s.total) {
             std::error_code ec;
             fs::remove_all(fs::path(pack).parent_path(), ec);
-            EndSettingsSave();
+            EndSettingsSave(true);
             if (m_svc.resetAllSetting()) m_svc.closeMainWindow();
             return 1;
         }
@@ -364,7 +365,7 @@ int CTiCommWnd::SendSettingPack(bool first) {
     m_nSaveRq =
         m_road.Rq(GetSafeHwnd(), "jxiis.cld.ucf.save", &s.body, sizeof s.body, first ? 0 : 64, 10, session);
     if (m_nSaveRq < 10) {
-        EndSettingsSave();
+        EndSettingsSave(false);
         return 0;
     }
     return 1;
@@ -379,7 +380,7 @@ void CTiCommWnd::OnSaveReply(pal::LPARAM mapId) {
         m_road.GetRp(GetSafeHwnd(), static_cast<int>(mapId), s.reply, sizeof s.reply, flags, message);
     if (n == kRpNotStarted || (flags & kRpErr) != 0) {
         Log(message.c_str());
-        EndSettingsSave();
+        EndSettingsSave(false);
         return;
     }
     std::memcpy(s.body.cont, s.reply + 50, sizeof s.body.cont);
@@ -409,13 +410,13 @@ int CTiCommWnd::RequestSettingPack(bool first) {
         std::error_code ec;
         fs::remove(PackPath(true), ec);
     } else if (l.total != 0 && l.next >= l.total) {
-        RestoreSettingPack();
+        const bool restored = RestoreSettingPack();
         std::error_code ec;
         fs::remove_all(fs::path(PackPath(true)).parent_path(), ec);
         for (const char* folder : {"Port", "_PORT", "_CPORT"})
             fs::create_directories(fs::path(detail::SysPath(5)) / folder, ec);
         RemoveListedFiles();
-        EndSettingsPhase();
+        EndSettingsPhase(restored);
         return 1;
     }
     PutBE32(l.body.offset, l.next);
@@ -424,7 +425,7 @@ int CTiCommWnd::RequestSettingPack(bool first) {
     m_nLoadRq =
         m_road.Rq(GetSafeHwnd(), "jxiis.cld.ucf.load", &l.body, sizeof l.body, first ? 0 : 64, 10, session);
     if (m_nLoadRq < 10) {
-        EndSettingsPhase();
+        EndSettingsPhase(false);
         return 0;
     }
     return 1;
@@ -439,7 +440,7 @@ void CTiCommWnd::OnLoadReply(pal::LPARAM mapId) {
         m_road.GetRp(GetSafeHwnd(), static_cast<int>(mapId), l.reply.data(), kLoadReplyLen, flags, message);
     if (n == kRpNotStarted || (flags & kRpErr) != 0) {
         Log(message.c_str());
-        EndSettingsPhase();
+        EndSettingsPhase(false);
         return;
     }
     constexpr int kHead = static_cast<int>(sizeof(TiLoadReplyHead));
@@ -456,7 +457,7 @@ void CTiCommWnd::OnLoadReply(pal::LPARAM mapId) {
                       "RequestSettingPack - unusable reply (%d bytes, next %d, length %d, total %d)", n, next,
                       length, total);
         Log(line);
-        EndSettingsPhase();
+        EndSettingsPhase(false);
         return;
     }
     const fs::path pack = PackPath(true);
@@ -464,13 +465,13 @@ void CTiCommWnd::OnLoadReply(pal::LPARAM mapId) {
     fs::create_directories(pack.parent_path(), ec);
     std::FILE* file = std::fopen(pack.c_str(), "a+b");
     if (file == nullptr) {
-        EndSettingsPhase();
+        EndSettingsPhase(false);
         return;
     }
     const bool written = std::fwrite(l.reply.data() + kHead, 1, static_cast<std::size_t>(length), file) ==
                          static_cast<std::size_t>(length);
     if (std::fclose(file) != 0 || !written) {
-        EndSettingsPhase();
+        EndSettingsPhase(false);
         return;
     }
     l.next = next;

@@ -23,6 +23,7 @@
 #include "zelManage/preference.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/codetable.h"
+#include "zeldata/transferdlg.h"
 #include "zeldata/userdata.h"
 
 namespace fs = std::filesystem;
@@ -188,16 +189,16 @@ int CTiCommWnd::OnCreate() {
             std::error_code ec;
             fs::remove_all(detail::SysPath(5), ec);
             RemoveListedFiles();
-            EndSettingsPhase();
+            EndSettingsPhase(false);
         } else if (m_svc.autoSaveSetting()) {
             RequestSettingPack(true);
         } else {
             RemoveListedFiles();
-            EndSettingsPhase();
+            EndSettingsPhase(false);
         }
     } else {
         RemoveListedFiles();
-        EndSettingsPhase();
+        EndSettingsPhase(false);
     }
     RequestAccountInfoSB();
     return 0;
@@ -225,9 +226,10 @@ bool CTiCommWnd::OwnerHasWindow() const {
     return m_owner != 0 && pal::IsWindow(m_owner);
 }
 
-void CTiCommWnd::NotifyOwner(int state) {
+void CTiCommWnd::NotifyOwner(int state, pal::LPARAM outcome) {
     if (OwnerHasWindow())
-        pal::SendMessage(m_owner, WM_TI_PROGRESS, static_cast<pal::WPARAM>(static_cast<pal::LONG>(state)), 0);
+        pal::SendMessage(m_owner, WM_TI_PROGRESS, static_cast<pal::WPARAM>(static_cast<pal::LONG>(state)),
+                         outcome);
 }
 
 void CTiCommWnd::OnTimer(pal::UINT_PTR id) {
@@ -246,11 +248,11 @@ pal::LRESULT CTiCommWnd::OnWexRp(pal::WPARAM wParam, pal::LPARAM mapId) {
     const int id = static_cast<int>(wParam);
     if (id < 10) {
         if (m_nSaveRq != 0) {
-            EndSettingsSave();
+            EndSettingsSave(false);
             return -1;
         }
         if (m_nLoadRq != 0) {
-            EndSettingsPhase();
+            EndSettingsPhase(false);
             return -1;
         }
         if (id == 0) OtherRequestFailed();
@@ -289,7 +291,7 @@ void CTiCommWnd::OnWexPb(pal::WPARAM wParam, pal::LPARAM record) {
 
 // ---- settings phase and code masters ----
 
-void CTiCommWnd::EndSettingsPhase() {
+void CTiCommWnd::EndSettingsPhase(bool restored) {
     StopTimer();
     if (OwnerHasWindow()) {
         m_svc.startCloudSync();
@@ -303,7 +305,7 @@ void CTiCommWnd::EndSettingsPhase() {
             RequestCnCrSB();
         } else {
             m_nState = TI_STATE_DONE;
-            NotifyOwner(m_nState);
+            NotifyOwner(m_nState, restored ? 0 : TI_TRANSFER_INCOMPLETE);
         }
     }
     m_nLoadRq = 0;

@@ -106,7 +106,8 @@ private:
     void OnTimer(pal::UINT_PTR id);
     pal::LRESULT OnWexRp(pal::WPARAM id, pal::LPARAM mapId);
     void OnWexPb(pal::WPARAM id, pal::LPARAM record);
-    void EndSettingsPhase();
+    // restored: the downloaded pack replaced the "User" folder.
+    void EndSettingsPhase(bool restored);
     void RequestMasterStatus();
     void OnStatusReply(pal::LPARAM mapId);
     void RequestMasterFile(unsigned tableId, bool next, std::int32_t offset);
@@ -119,13 +120,14 @@ private:
     bool AllTablesLoaded() const;
     void StartTimer();
     void StopTimer();
-    void NotifyOwner(int state);
+    void NotifyOwner(int state, pal::LPARAM outcome = 0);
     bool OwnerHasWindow() const;
 
     // Setting packs.
     int SendSettingPack(bool first);
     void OnSaveReply(pal::LPARAM mapId);
-    void EndSettingsSave();
+    // completed: the whole pack went up.
+    void EndSettingsSave(bool completed);
     int RequestSettingPack(bool first);
     void OnLoadReply(pal::LPARAM mapId);
     bool CustomerSignOn() const;

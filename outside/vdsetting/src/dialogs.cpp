@@ -8,6 +8,7 @@
 #include "pal/msgbox.h"
 #include "zelManage/preference.h"
 #include "zeldata/accinfo.h"
+#include "zeldata/transferdlg.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 
@@ -175,12 +176,10 @@ void CPreferenceDlg::OnOK() {
         pref->SetColorTheme(theme);
         pref->SetPreferenceData();
         pref->NotifyChanged(0);
-        // Every window takes its colours from the theme when it paints: the frame and the
-        // screens in it are painted again in the new one.
-        if (new_theme && m_pParentWnd != nullptr)
-            m_pParentWnd->RedrawWindow(
-                nullptr, nullptr,
-                pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_ALLCHILDREN | pal::RDW_FRAME);
+        // The theme changes the colours of every window: the frame hears of it as of any
+        // change of colours, tells the ticker background and the screens (which renew what
+        // they keep of the colours) and paints everything again.
+        if (new_theme && m_pParentWnd != nullptr) m_pParentWnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
     }
     EndDialog(pal::IDOK);
 }
@@ -207,6 +206,64 @@ void TellNotAvailable(pal::HWND frame, const char* what) {
     pal::MessageBox(frame, text.c_str(), zelGetProductName(), pal::MB_OK | pal::MB_ICONINFORMATION);
 }
 
+void Tell(pal::HWND frame, const char* text) {
+    pal::MessageBox(frame, text, zelGetProductName(), pal::MB_OK | pal::MB_ICONINFORMATION);
+}
+
+// "Save server": the user's settings go up as the close sends them, whatever the automatic
+// saving says; the user hears how it ended (a time-out the progress box tells itself).
+void SaveToServer(pal::HWND frame) {
+    ZLOG_TRACE0(kLog, "Saving the user settings to the server");
+    zeldata::CTransferDlg upload(0, true, pal::CWnd::FromHandle(frame));
+    upload.DoModal();
+    switch (upload.Result()) {
+        case zeldata::CTransferDlg::Outcome::Done:
+            ZLOG_TRACE0(kLog, "The user settings were saved to the server");
+            Tell(frame, "The user settings were saved to the server.");
+            break;
+        case zeldata::CTransferDlg::Outcome::TimedOut:
+            ZLOG_WARN(kLog, "%s", "Saving the user settings to the server timed out");
+            break;
+        default:
+            ZLOG_WARN(kLog, "%s", "The user settings were not saved to the server");
+            Tell(frame, "Failed to upload. The user settings were not saved to the server.");
+            break;
+    }
+}
+
+// "From Server": once the user agrees, the settings kept on the server replace the "User"
+// folder. The running program read its settings at the start and keeps them; the downloaded
+// ones are used from the next start, and this session's close leaves them as they came.
+void LoadFromServer(pal::HWND frame) {
+    const int answer =
+        pal::MessageBox(frame,
+                        "The settings of the User folder are replaced by the settings saved on the server.\n"
+                        "Do you want to download them?",
+                        zelGetProductName(), pal::MB_OKCANCEL | pal::MB_ICONQUESTION);
+    if (answer != pal::IDOK) return;
+    ZLOG_TRACE0(kLog, "Downloading the user settings from the server");
+    zeldata::CTransferDlg download(1, true, pal::CWnd::FromHandle(frame));
+    download.DoModal();
+    switch (download.Result()) {
+        case zeldata::CTransferDlg::Outcome::Done:
+            vdsetting::MarkSettingsDownloaded();
+            ZLOG_TRACE0(kLog,
+                        "The user settings were downloaded from the server: the close of this session "
+                        "keeps them (no screens saved, no upload)");
+            Tell(frame,
+                 "The user settings were downloaded from the server.\n"
+                 "They take effect when the program starts again.");
+            break;
+        case zeldata::CTransferDlg::Outcome::TimedOut:
+            ZLOG_WARN(kLog, "%s", "Downloading the user settings from the server timed out");
+            break;
+        default:
+            ZLOG_WARN(kLog, "%s", "The user settings were not downloaded from the server");
+            Tell(frame, "Failed to download. The user settings were not changed.");
+            break;
+    }
+}
+
 }  // namespace
 
 bool vds_OnCommand(pal::HWND frame, int command) {
@@ -220,6 +277,12 @@ bool vds_OnCommand(pal::HWND frame, int command) {
             return true;
         case 7884:
             TellNotAvailable(frame, "Loading the user settings from a file is");
+            return true;
+        case 7879:
+            SaveToServer(frame);
+            return true;
+        case 7880:
+            LoadFromServer(frame);
             return true;
         case 8502:
             TellNotAvailable(frame, "The time capsule is");

@@ -26,6 +26,7 @@
 namespace {
 
 bool g_init = false;
+bool g_downloaded = false;
 pal::HMENU g_menu = nullptr;
 std::map<int, pal::HWND> g_windows;
 
@@ -193,6 +194,8 @@ void vds_PostCreate(pal::HWND frame) {
 void vds_OnClose(int /*what*/) {}
 
 void vds_SaveLastState(int /*what*/) {
+    // The screens of this session would take the place of the downloaded ones.
+    if (g_downloaded) return;
     std::ostringstream list;
     pwctl::ITrManager* manager = pwctl_TrManager();
     for (int i = 0; i < manager->GetCount(); ++i) {
@@ -226,6 +229,14 @@ void SetFrameMenu(pal::HMENU menu) {
 
 bool IsInitialised() {
     return g_init;
+}
+
+void MarkSettingsDownloaded() {
+    g_downloaded = true;
+}
+
+bool SettingsDownloaded() {
+    return g_downloaded;
 }
 
 }  // namespace vdsetting

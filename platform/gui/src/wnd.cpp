@@ -1127,6 +1127,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             CPaintDC dc(this);
             return 0;
         }
+        case WM_SYSCOLORCHANGE:
+            // A window whose class erases nothing shows, where it paints nothing, the window
+            // colour its surface was made with: that fill takes the new colour, and the window
+            // paints again over it. Windows with a background brush erase in its new colour.
+            if (class_.hbrBackground == nullptr && !surface_.isNull()) {
+                gdi::EndPaintingOn(&surface_);
+                surface_.fill(QColorOf(GetSysColor(COLOR_WINDOW)));
+                Invalidate(FALSE);
+            }
+            return 0;
         case WM_ERASEBKGND: {
             CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
             HBRUSH brush = BackgroundBrush(class_.hbrBackground);

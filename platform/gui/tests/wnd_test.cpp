@@ -848,4 +848,27 @@ TEST_F(WndTest, AChildFreedByItsSiblingsDestroyHandlerIsNotReachedByTheWalk) {
     EXPECT_EXIT(DestroyAParentWhoseChildFreesItsSibling(), ::testing::ExitedWithCode(0), "");
 }
 
+// A window that paints nothing of its own and whose class has no background brush.
+class Plain : public pal::CWnd {};
+
+// Where such a window paints nothing it shows the window colour its surface was made with; when
+// the system colours change, that fill takes the new colour. A window of a class with a brush
+// keeps what its erase paints.
+TEST_F(WndTest, AChangeOfColoursRenewsTheFillOfAWindowThatErasesNothing) {
+    Host host;
+    Plain plain;
+    ASSERT_TRUE(
+        plain.Create(nullptr, "plain", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 60, 40), &host, 1));
+    plain.UpdateWindow();
+    const auto fill = [&] { return plain.Surface().pixelColor(20, 15).rgb() & 0xFFFFFF; };
+    EXPECT_EQ(fill(), 0xFFFFFFu);
+    pal::SetSysColorSource([](int index, pal::COLORREF builtin) {
+        return index == pal::COLOR_WINDOW ? RGB(25, 27, 31) : builtin;
+    });
+    plain.SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+    plain.UpdateWindow();
+    EXPECT_EQ(fill(), 0x191B1Fu);
+    pal::SetSysColorSource(nullptr);
+}
+
 }  // namespace

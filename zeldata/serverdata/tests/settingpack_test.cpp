@@ -5,6 +5,7 @@
 #include <set>
 
 #include "env.h"
+#include "zeldata/transferdlg.h"
 
 using namespace zd5test;
 
@@ -277,5 +278,43 @@ TEST_F(ServerDataTest, PackFileNameOfAPaddedCustomerNumber) {
             made.push_back(e.path().filename().string());
         EXPECT_EQ(made, (std::vector<std::string>{"0012345678.hts.zip"}));
         road.DeliverAll();
+    }
+}
+
+// The owner of a transfer hears at its end (progress 4) whether the settings themselves went up
+// or came down: a user who asked for the transfer is told the truth, a failed reply is not a
+// success.
+TEST_F(ServerDataTest, TheEndOfATransferTellsWhetherItCompleted) {
+    const std::string good = MakeZip(root + "/good.zip", {{"User\\good.ini", "good"}});
+    const struct {
+        const char* name;
+        bool upload;
+        bool somethingToPack;
+        std::deque<Reply> replies;
+        pal::LPARAM outcome;
+    } cases[] = {
+        {"upload answered", true, true, {{std::string(150, '\0')}}, 0},
+        {"upload refused", true, true, {Error("50001 storage full")}, zeldata::TI_TRANSFER_INCOMPLETE},
+        {"nothing to upload", true, false, {}, zeldata::TI_TRANSFER_INCOMPLETE},
+        {"download restored", false, true, {WholePack(good)}, 0},
+        {"download refused", false, true, {Error("60001 no pack")}, zeldata::TI_TRANSFER_INCOMPLETE},
+        {"download not an archive", false, true, {WholePack("not a zip")}, zeldata::TI_TRANSFER_INCOMPLETE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        fs::remove_all(user);
+        if (c.somethingToPack) qbtest::WriteFile(user + "/old.ini", "old");
+        road.scripted[c.upload ? "jxiis.cld.ucf.save" : "jxiis.cld.ucf.load"] = c.replies;
+        Start(false);
+        if (c.upload)
+            wnd->Upload(owner.hwnd());
+        else
+            wnd->Download(0, owner.hwnd());
+        road.DeliverAll();
+        const auto ends = owner.MessagesOf(zeldata::WM_TI_PROGRESS);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(static_cast<pal::LONG>(ends[0].wParam), 4);
+        EXPECT_EQ(ends[0].lParam, c.outcome);
     }
 }

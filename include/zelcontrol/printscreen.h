@@ -48,6 +48,9 @@ inline constexpr pal::WORD PW_CLIENT = 2;
 // Prints a screen window on the default printer at the largest enlargement (up to 8) that
 // fits the page, or best fit when it is too large; brings it into view for the capture.
 QB_EXPORT void PrintScreenWindow(pal::CWnd* wnd);
+// The window that is printed for a screen: the MDI frame that holds it, or the screen itself
+// when no frame does.
+QB_EXPORT pal::CWnd* EnclosingFrame(pal::CWnd* screen);
 
 // The enlargement search of PrintScreenWindow for a window of w x h on a page of
 // page_w x page_h: the print option (PRINT_BESTFIT or PRINT_SCALE) and the scale.

@@ -111,6 +111,9 @@ public:
     // each child that still names this container as its own drops it, so that none of its
     // later moves, resizes or repaint notices reads the gone container.
     void ForgetChildren();
+    // A child that ends takes itself out of the list (the two forget each other, whichever ends
+    // first), also when no unregistration notice reached the container's window.
+    void DropChild(IVDPUIC* child);
     CUILayouter& Layouter() { return m_layouter; }
     int GetActiveLayoutMode() const { return m_nActiveLayoutMode; }
     int GetBold() const { return m_nBold; }

@@ -25,6 +25,10 @@ ncsCContainerBase::~ncsCContainerBase() {
     ForgetChildren();
 }
 
+void ncsCContainerBase::DropChild(IVDPUIC* child) {
+    std::erase(m_children, child);
+}
+
 void ncsCContainerBase::ForgetChildren() {
     for (IVDPUIC* child : m_children) {
         if (child != nullptr && child->GetContainer() == this) child->SetContainer(nullptr);

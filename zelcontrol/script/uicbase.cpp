@@ -11,6 +11,7 @@
 #include "rolbase/rolbase.h"
 #include "scriptprops.h"
 #include "zelcontrol/scriptbind.h"
+#include "zelcontrol/scriptcontainer.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptuic.h"
 
@@ -47,6 +48,9 @@ ncsCUICFoundation::~ncsCUICFoundation() {
         pal::CWnd::FromHandle(m_hRegisteredWith)
             ->SendMessage(UM_CHILDNOTIFY, CNC_UNREGISTER, reinterpret_cast<pal::LPARAM>(&info));
     }
+    // A container that still holds this child (its window, which hears the notice above, had
+    // gone or never was) drops it, so that its end reads no freed child.
+    if (auto* container = dynamic_cast<ncsCContainerBase*>(m_pContainer)) container->DropChild(this);
 }
 
 int SendRegisterNotice(ncsCUICFoundation* control, pal::HWND parent) {

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "../script/scriptentry.h"
 #include "pal/types.h"
 #include "paltest/guitest.h"
 #include "vdprte/vdprte.h"
+#include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 
 namespace screen_test {
@@ -107,6 +109,22 @@ inline int Run(HVDPRTE engine, const std::string& instance, const char* decl, in
         value = type == VDPRTE_TYPE_VOID ? 0 : static_cast<int>(br_RTEscGetReturnDWord(ctx));
     br_RTEscRelease(ctx);
     return value;
+}
+
+// The screen of `module` made through the screen factory and started on `site` (300 x 200), as
+// the program does; null when it cannot be made or does not start. `unknown` gets the screen's
+// object, which the test releases.
+inline zelcontrol::buCScreen* StartScreen(Site& site, const char* module, zelcore::IZelUnknown** unknown) {
+    *unknown = zelCreateScreen(1, module, nullptr);
+    if (*unknown == nullptr) return nullptr;
+    void* z = nullptr;
+    (*unknown)->QueryInterface(0x8004, &z);
+    auto* started = static_cast<zelcore::IZelScreen*>(z);
+    started->SetSite(&site);
+    if (started->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200) != 1) return nullptr;
+    void* wnd = nullptr;
+    (*unknown)->QueryInterface(1, &wnd);
+    return static_cast<zelcontrol::buCScreen*>(static_cast<pal::CWnd*>(wnd));
 }
 
 }  // namespace screen_test

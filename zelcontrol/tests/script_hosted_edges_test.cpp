@@ -55,19 +55,12 @@ protected:
         br_RTEseSetVdxPath(engine_, folder_.c_str());
     }
 
-    int Run(const std::string& instance, const char* decl) { return screen_test::Run(engine_, instance, decl); }
+    int Run(const std::string& instance, const char* decl) {
+        return screen_test::Run(engine_, instance, decl);
+    }
 
     buCScreen* StartScreen(Site& site, const char* module, zelcore::IZelUnknown** unknown) {
-        *unknown = zelCreateScreen(1, module, nullptr);
-        if (*unknown == nullptr) return nullptr;
-        void* z = nullptr;
-        (*unknown)->QueryInterface(0x8004, &z);
-        auto* started = static_cast<zelcore::IZelScreen*>(z);
-        started->SetSite(&site);
-        if (started->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200) != 1) return nullptr;
-        void* wnd = nullptr;
-        (*unknown)->QueryInterface(1, &wnd);
-        return static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+        return screen_test::StartScreen(site, module, unknown);
     }
 
     HVDPRTE engine_ = 0;
@@ -94,10 +87,10 @@ void WhenModalShown(buCScreen* screen, std::function<void(buCDialogCtrl*)> act) 
 TEST_F(HostedEdges, PreparedModalDialogLetsItsSuspendedStartFunctionEnd) {
     asIScriptEngine* as = br_RTEseGetASEngine(engine_);
     if (as->GetGlobalFunctionByDecl("void EdgePauseForTimer()") == nullptr) {
-        ASSERT_GE(as->RegisterGlobalFunction("void EdgePauseForTimer()",
-                                             AngelScript::asFUNCTION(EdgePauseForTimer),
-                                             AngelScript::asCALL_CDECL),
-                  0);
+        ASSERT_GE(
+            as->RegisterGlobalFunction("void EdgePauseForTimer()", AngelScript::asFUNCTION(EdgePauseForTimer),
+                                       AngelScript::asCALL_CDECL),
+            0);
     }
     qbtest::WriteFile(folder_ + "/edge.wait.vdx",
                       std::string(kControlStart) +
@@ -105,17 +98,18 @@ TEST_F(HostedEdges, PreparedModalDialogLetsItsSuspendedStartFunctionEnd) {
                           "void _OnDoModalEx() { EdgePauseForTimer(); g_after = 1; }\n"
                           "int After() { return g_after; }\n"
                           "void Ok() { ctl.OnOK(); }\n");
-    qbtest::WriteFile(folder_ + "/EdgeWait.vdx",
-                      "//vdx style=1\n//section main\n"
-                      "Screen g_screen; DialogCtrl dlg;\n"
-                      "int _OnInitialize(Hwnd h) { g_screen._SetName(8, \"EdgeWait\");\n"
-                      "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
-                      "  dlg._SetName(3, \"dlg\"); String m = \"edge.wait\"; dlg.put_ModuleName(m);\n"
-                      "  return g_screen.OnInitialUpdate(); }\n"
-                      "int Prepared() { return dlg.CreateDialogEx(g_screen.GetHandle(), \"P\", 10, 10, 0) ? 1 : 0; "
-                      "}\n"
-                      "int Again() { return int(dlg.DoModalEx()); }\n"
-                      "void Close() { dlg.DestroyDialog(); }\n");
+    qbtest::WriteFile(
+        folder_ + "/EdgeWait.vdx",
+        "//vdx style=1\n//section main\n"
+        "Screen g_screen; DialogCtrl dlg;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(8, \"EdgeWait\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+        "  dlg._SetName(3, \"dlg\"); String m = \"edge.wait\"; dlg.put_ModuleName(m);\n"
+        "  return g_screen.OnInitialUpdate(); }\n"
+        "int Prepared() { return dlg.CreateDialogEx(g_screen.GetHandle(), \"P\", 10, 10, 0) ? 1 : 0; "
+        "}\n"
+        "int Again() { return int(dlg.DoModalEx()); }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
     Site site(400, 300);
     zelcore::IZelUnknown* unknown = nullptr;
     buCScreen* screen = StartScreen(site, "EdgeWait", &unknown);
@@ -184,7 +178,8 @@ TEST_F(HostedEdges, DialogPlacedByTheScriptKeepsItsDesignRectangle) {
         {"int Width()", static_cast<int>(placed.right - placed.left)},
         {"int Height()", static_cast<int>(placed.bottom - placed.top)},
     };
-    for (const Case& c : cases) EXPECT_EQ(Run(module, c.getter), c.expected) << c.getter;
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(module, c.getter), c.expected) << c.getter;
 
     Run(module, "void Lower()");
     pal::RECT lowered{};

@@ -113,16 +113,7 @@ protected:
     // The screen of `module` made and started on `site` (300 x 200); null when it cannot be made
     // or does not start. `unknown` gets the screen's object, which the test releases.
     buCScreen* StartScreen(Site& site, const char* module, zelcore::IZelUnknown** unknown) {
-        *unknown = zelCreateScreen(1, module, nullptr);
-        if (*unknown == nullptr) return nullptr;
-        void* z = nullptr;
-        (*unknown)->QueryInterface(0x8004, &z);
-        auto* started = static_cast<zelcore::IZelScreen*>(z);
-        started->SetSite(&site);
-        if (started->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200) != 1) return nullptr;
-        void* wnd = nullptr;
-        (*unknown)->QueryInterface(1, &wnd);
-        return static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+        return screen_test::StartScreen(site, module, unknown);
     }
 
     HVDPRTE engine_ = 0;

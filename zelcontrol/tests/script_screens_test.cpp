@@ -191,16 +191,7 @@ protected:
 
     // Opens a module through the screen factory and starts it on the site, as the program does.
     buCScreen* Open(Site& site, const char* module, zelcore::IZelUnknown** unknown) {
-        *unknown = zelCreateScreen(1, module, nullptr);
-        if (*unknown == nullptr) return nullptr;
-        void* z = nullptr;
-        (*unknown)->QueryInterface(0x8004, &z);
-        auto* screen_if = static_cast<zelcore::IZelScreen*>(z);
-        screen_if->SetSite(&site);
-        if (screen_if->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200) != 1) return nullptr;
-        void* wnd = nullptr;
-        (*unknown)->QueryInterface(1, &wnd);
-        return static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+        return screen_test::StartScreen(site, module, unknown);
     }
 
 public:

@@ -5,6 +5,8 @@
 // kind's sound, takes the customer's PIN and, for a single order, sends the order through the
 // order sender before it closes; for a batch it has the host check the PIN first.
 
+#include <QPointer>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -108,7 +110,8 @@ private:
     CTransBmp m_bmp;
     zelcontrol::ILabelEx* m_pPinLabel = nullptr;
     zelcontrol::IPINPassword* m_pPin = nullptr;
-    pal::CWnd* m_pParent = nullptr;
+    // The window that asked (a screen's view): it may end while the dialog runs.
+    QPointer<pal::CWnd> m_pParent;
     int* m_pResult = nullptr;
     std::string m_strPin;
     zelCoreCom::STOCK_ORDER_RECORD* m_pOrder = nullptr;

@@ -69,10 +69,12 @@ TEST_F(ScriptUic, FailedCreationRegistersNothingAndTheEndUnregisters) {
 }
 
 TEST_F(ScriptUic, MoveAndResizeTruncateTowardZeroWithTheRightScale) {
+    // The containers outlive the control, as a container outlives its children.
+    Scales outer(2.0, 3.0);
+    Scales own(4.0, 4.0);
     Host host;
     TestCtrl ctrl;
     ctrl.uic().Create(host.m_hWnd, 0, 0, 10, 10, 0);
-    Scales outer(2.0, 3.0);
     ctrl.SetContainer(&outer);
     ctrl.MoveAndResize(10.9, -10.9 / 3.0, 5.4, 10.0);
     EXPECT_EQ(Text(ctrl.Placed()), "21,-10,31,20");
@@ -87,7 +89,6 @@ TEST_F(ScriptUic, MoveAndResizeTruncateTowardZeroWithTheRightScale) {
     EXPECT_EQ(t, 7.0);
 
     // A container control resizes by its own scale and moves by its container's.
-    Scales own(4.0, 4.0);
     ctrl.own = &own;
     ctrl.Move(3, 3);
     ctrl.Resize(5, 5);

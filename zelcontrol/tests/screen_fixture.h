@@ -4,11 +4,15 @@
 // that hosts the screen, a control list written as the builder writes it, and running one of
 // the module's functions.
 
+#include <QTimer>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../script/scriptentry.h"
+#include "../script/scriptmodule.h"
 #include "pal/types.h"
 #include "paltest/guitest.h"
 #include "vdprte/vdprte.h"
@@ -125,6 +129,22 @@ inline zelcontrol::buCScreen* StartScreen(Site& site, const char* module, zelcor
     void* wnd = nullptr;
     (*unknown)->QueryInterface(1, &wnd);
     return static_cast<zelcontrol::buCScreen*>(static_cast<pal::CWnd*>(wnd));
+}
+
+// Runs `act` on the screen's dialog once it runs modal and shows, from the event loop.
+inline void WhenModalShown(zelcontrol::buCScreen* screen,
+                           std::function<void(zelcontrol::buCDialogCtrl*)> act) {
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, screen, act] {
+        if (screen->Floating().empty()) return;
+        auto* dialog = dynamic_cast<zelcontrol::buCDialogCtrl*>(screen->Floating().front());
+        if (dialog == nullptr || !dialog->IsModalRunning() || !dialog->IsWindowVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
 }
 
 }  // namespace screen_test

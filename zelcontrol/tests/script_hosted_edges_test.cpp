@@ -67,21 +67,6 @@ protected:
     std::string folder_;
 };
 
-// Runs `act` on the screen's dialog once it runs modal and shows, from the event loop.
-void WhenModalShown(buCScreen* screen, std::function<void(buCDialogCtrl*)> act) {
-    auto* timer = new QTimer();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, screen, act] {
-        if (screen->Floating().empty()) return;
-        auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
-        if (dialog == nullptr || !dialog->IsModalRunning() || !dialog->IsWindowVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
 // DoModalEx runs the module's "void _OnDoModalEx()" and leaves its context alone: a start
 // function that suspends itself goes on to its end while the dialog runs.
 TEST_F(HostedEdges, PreparedModalDialogLetsItsSuspendedStartFunctionEnd) {
@@ -120,7 +105,7 @@ TEST_F(HostedEdges, PreparedModalDialogLetsItsSuspendedStartFunctionEnd) {
     g_resumed = false;
     g_resume_result = 12345;
     int after = -1;
-    WhenModalShown(screen, [&](buCDialogCtrl* dialog) {
+    screen_test::WhenModalShown(screen, [&](buCDialogCtrl* dialog) {
         const std::string instance = dialog->GetInstanceName();
         paltest::WaitUntil([] { return g_resumed; }, 30000);
         after = Run(instance, "int After()");

@@ -318,21 +318,6 @@ TEST_F(ScriptModule, FileAndColourChoosersOfScripts) {
     EXPECT_EQ(FolderOfPath("a.txt"), "");
 }
 
-// Runs `act` on the screen's open dialog as soon as it shows, from the event loop.
-void WhenDialogShown(buCScreen* screen, std::function<void(buCDialogCtrl*)> act) {
-    auto* timer = new QTimer();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, screen, act] {
-        if (screen->Floating().empty()) return;
-        auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
-        if (dialog == nullptr || !dialog->IsModalRunning() || !dialog->IsWindowVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
 // A modal dialog control runs its module and ends with 1 on the module's OnOK, 2 on OnCancel
 // and 8 when its window is closed; the owner is usable again afterwards.
 TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
@@ -365,7 +350,7 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
     pal::RECT placed{};
     pal::RECT widened{};
     bool repainted = false;
-    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) {
+    screen_test::WhenModalShown(screen, [&](buCDialogCtrl* dialog) {
         seen_instance = dialog->GetInstanceName();
         ASSERT_NE(dialog->GetRootControl(), nullptr);
         dialog->GetClientRect(&placed);
@@ -392,11 +377,13 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
     Run(module, "void Close()");
     EXPECT_TRUE(screen->Floating().empty());
     EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, seen_instance.c_str()));
-    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) { Run(dialog->GetInstanceName(), "void Cancel()"); });
+    screen_test::WhenModalShown(
+        screen, [&](buCDialogCtrl* dialog) { Run(dialog->GetInstanceName(), "void Cancel()"); });
     EXPECT_EQ(Run(module, "int Ask()"), 2);
 
     Run(module, "void Close()");
-    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) { dialog->PostMessage(pal::WM_CLOSE, 0, 0); });
+    screen_test::WhenModalShown(screen,
+                                [&](buCDialogCtrl* dialog) { dialog->PostMessage(pal::WM_CLOSE, 0, 0); });
     EXPECT_EQ(Run(module, "int Ask()"), 8);
     EXPECT_TRUE(screen->Floating().empty());
     EXPECT_TRUE(site.window.IsWindowEnabled());
@@ -487,7 +474,7 @@ TEST_F(ScriptModule, DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog) {
         return n;
     };
     bool checked = false;
-    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) {
+    screen_test::WhenModalShown(screen, [&](buCDialogCtrl* dialog) {
         dialog->SendMessage(pal::WM_NCPAINT, 1, 0);
         ASSERT_EQ(dialog->GetStyle() & pal::WS_THICKFRAME, 0u);
         QImage image = paltest::Grab(*dialog);
@@ -656,7 +643,8 @@ TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
     EXPECT_TRUE(screen->Floating().empty());
 
     EXPECT_EQ(Run(module, "int Prepared()"), 1);
-    WhenDialogShown(screen, [&](buCDialogCtrl* shown) { Run(shown->GetInstanceName(), "void Ok()"); });
+    screen_test::WhenModalShown(screen,
+                                [&](buCDialogCtrl* shown) { Run(shown->GetInstanceName(), "void Ok()"); });
     EXPECT_EQ(Run(module, "int Again()"), 1);
     Run(module, "void Close()");
     screen->DestroyWindow();

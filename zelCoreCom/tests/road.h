@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,9 +127,11 @@ protected:
     void SetUp() override {
         setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
         setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
-        // Folders of this test alone, so that tests may also run one after another in one process.
+        // Folders of this test alone, so that tests may also run one after another in one process
+        // or in the children of one program (each child counts from 1 again: its process id
+        // tells them apart).
         static int tests = 0;
-        const std::string tag = std::to_string(++tests);
+        const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(++tests);
         const std::string root = qbtest::TempDir() + "/root" + tag;
         server = wexe2e::StageServer(root, QBWEXSERVER_PATH);
         trade = root + "/trade";

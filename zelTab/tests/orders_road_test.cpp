@@ -635,6 +635,8 @@ TEST_F(UnmatchedRoad, AnOrderWithoutANumberShowsEachOfItsNotices) {
         const char* shown;  // the status column of the top row
     };
     const Step steps[] = {{'A', "", "Pending New ()"}, {'8', "R01", "Rejected (R01)"}};
+    // One row more than the view showed: the later notice takes the row of the first.
+    const long rows = Grid(view).GetNumberRows() + 1;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.shown);
         Order pending;
@@ -642,8 +644,8 @@ TEST_F(UnmatchedRoad, AnOrderWithoutANumberShowsEachOfItsNotices) {
         pending.volume = 5, pending.price = 1000, pending.status = step.status, pending.reason = step.reason;
         Publish(subject, pending);
         EXPECT_TRUE(PumpUntil(
-            [&] { return Grid(view).GetNumberRows() == 2 && Text(view, 0, 9) == step.shown; }, kLong))
-            << "top row: " << Text(view, 0, 9);
+            [&] { return Grid(view).GetNumberRows() == rows && Text(view, 0, 9) == step.shown; }, kLong))
+            << "top row: " << Text(view, 0, 9) << ", rows " << Grid(view).GetNumberRows() << " for " << rows;
     }
 }
 

@@ -255,12 +255,16 @@ TEST_F(OvernightRoad, PagesFollowTheContinuationOfTheLastReply) {
 
     // An account picked in the panel: its own kind byte, and the tab screen keeps the account.
     view->SetAccount("7654321");
+    // A first page forgets the earlier continuation and rows as it is asked for, before any
+    // reply (the host's answer to it is the first page again, which continues).
+    EXPECT_FALSE(view->HasNext());
+    EXPECT_EQ(view->GetRowCount(), 0u);
     WaitRequests(kList, 3);
     const std::string rq3 = Received(kList, 3);
     EXPECT_EQ(rq3.substr(49, 10), std::string("7654321\0\0\0", 10));
     EXPECT_EQ(rq3[59], 'H');
-    // A first page forgets the earlier continuation, whatever its reply.
-    EXPECT_FALSE(view->HasNext());
+    EXPECT_EQ(BE32(rq3, 60), 0);
+    WaitRows(500);
     EXPECT_TRUE(boxes.empty());
 }
 

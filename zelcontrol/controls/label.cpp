@@ -1,6 +1,7 @@
 // The label and the link label.
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 
 #include <mutex>
@@ -207,7 +208,11 @@ void CLabelEx::OnDestroy() {
 void CLabelEx::OnRButtonDown(UINT flags, pal::CPoint point) {
     CStatic::OnRButtonDown(flags, point);
     if (!m_bCopyMenu) return;
-    if (TrackCopyMenu(point) == 100) CopyTextToClipboard();
+    // The menu's loop runs timers: the label's owner may free it before the menu returns, and
+    // then nothing of it is read.
+    const QPointer<CLabelEx> self(this);
+    const int command = TrackCopyMenu(point);
+    if (self && command == 100) CopyTextToClipboard();
 }
 
 int CLabelEx::TrackCopyMenu(pal::CPoint client_point) {

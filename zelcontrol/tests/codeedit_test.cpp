@@ -300,7 +300,13 @@ TEST(AutoSearchList, MatchesPicksAndTheEscSwitch) {
     App app;
     Host owner;
     CCexListBoxAutoSearch list;
+    // A list being made (an editor makes its list a second after it opens, whatever runs then)
+    // leaves the Esc switch to whoever turned it off.
+    vdd_SetESCKeyEnable(0);
     ASSERT_TRUE(list.Create(&owner, &owner, 1, 0, 0, 0, nullptr));
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
+    EXPECT_FALSE(list.IsWindowVisible());
+    vdd_SetESCKeyEnable(1);
     list.SetWindowPos(nullptr, 100, 100, 120, 200, pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
     std::vector<CexCodeItem> items;
     for (const char* code : {"B12346", "A11111", "B12345", "B12347", "C00001"})

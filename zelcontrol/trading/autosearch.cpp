@@ -78,7 +78,10 @@ BOOL CCexListBoxAutoSearch::Create(pal::CWnd* ownerWnd, pal::CWnd* frame, std::u
     if (!pal::CListBox::Create(0x80A00001u, pal::RECT{0, 0, 0, 0}, ownerWnd, 0)) return pal::FALSE;
     ModifyStyleEx(0, 0x180);
     if (font != nullptr) SendMessage(pal::WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
-    Show(0);
+    // The window is made hidden and has turned nothing off: it is not hidden through Show(0),
+    // which switches Esc closing on. The editor makes its list a second after it opens, inside
+    // whatever runs then (a search dialog, an open combo list), and that switch belongs to them.
+    if (IsWindowVisible()) ShowWindow(pal::SW_HIDE);
     return pal::TRUE;
 }
 

@@ -142,6 +142,94 @@ std::string Trade(const DemoStock& s, int n) {
     return r.Bytes();
 }
 
+// A stock's books as the demo makes them up from its price and volume: shares, and equity, assets
+// and revenue of a year `back` years before the last (each year 6% below the next).
+struct Books {
+    double shares, equity, assets, revenue, profit;
+};
+Books BooksOf(const DemoStock& s, int back) {
+    const double shares = static_cast<double>(s.volume) * 40, scale = std::pow(1.06, -back);
+    const double equity = shares * s.last * 0.6 * scale, revenue = equity * 0.8;
+    return {shares, equity, equity * 1.8, revenue, revenue * 0.09};
+}
+
+// The financial figures: five years of books (block A: assets, liabilities, equity, revenue, net
+// profit, shares, EPS, book value) and the market ratios at five dates (block B: close, market
+// cap in millions, P/E, P/BV, dividend yield, ROA, ROE, profit margin), 1,460 bytes.
+std::string FinReply(const DemoStock& s) {
+    constexpr int kYears = 5;
+    Record r(1460);
+    r.I32(20, kYears).I32(24, kYears);
+    for (int k = 0; k < kYears; ++k) {
+        const Books b = BooksOf(s, kYears - 1 - k);
+        const std::size_t a = 28 + 91 * static_cast<std::size_t>(k);
+        r.I32(a, 20211231 + 10000 * k);
+        const double year[] = {b.assets, b.assets - b.equity, b.equity,           b.revenue, b.profit,
+                               b.shares, b.profit / b.shares, b.equity / b.shares};
+        for (std::size_t v = 0; v < 8; ++v)
+            r.F64(a + 4 + 8 * v, year[v]);
+        const std::int32_t dates[kYears] = {20251231, 20260331, 20260630, 20260930, 20261214};
+        const double close = s.prev_close + (s.last - s.prev_close) * k / (kYears - 1);
+        const Books now = BooksOf(s, 0);
+        const std::size_t d = 756 + 88 * static_cast<std::size_t>(k);
+        r.I32(d, dates[k]);
+        const double ratios[] = {close,
+                                 close * now.shares / 1e6,
+                                 close * now.shares / now.profit,
+                                 close * now.shares / now.equity,
+                                 2.1,
+                                 100 * now.profit / now.assets,
+                                 100 * now.profit / now.equity,
+                                 100 * now.profit / now.revenue};
+        for (std::size_t v = 0; v < 8; ++v)
+            r.F64(d + 4 + 8 * v, ratios[v]);
+    }
+    return r.Bytes();
+}
+
+// The financial summary: eight quarters (yyyymm) of eleven items, each its last value and its
+// changes year on year and quarter on quarter in percent, 2,188 bytes.
+std::string FinSummaryReply(const DemoStock& s) {
+    constexpr int kQuarters = 8;
+    Record r(2188);
+    r.I32(20, kQuarters);
+    for (int q = 0; q < kQuarters; ++q) {
+        const std::size_t at = 24 + 268 * static_cast<std::size_t>(q);
+        const int month = 3 * ((q + 3) % 4) + 3, year = 2024 + (q + 3) / 4;
+        r.I32(at, year * 100 + month);
+        const Books b = BooksOf(s, 0);
+        const double growth = 1 + 0.015 * (q - kQuarters + 1);
+        const double items[] = {
+            b.revenue / 4 * growth,     (b.assets - b.equity) * growth,   31.5,
+            b.profit / 4 * growth,      b.profit / 4 / b.shares * growth, 100 * b.profit / b.assets,
+            100 * b.profit / b.equity,  b.profit / 4 * 1.9 * growth,      b.profit / 4 * 1.3 * growth,
+            100 * b.profit / b.revenue, (b.assets - b.equity) / b.equity};
+        for (std::size_t k = 0; k < 11; ++k)
+            r.F64(at + 4 + 24 * k, items[k])
+                .F64(at + 12 + 24 * k, 6.0 + q % 3)
+                .F64(at + 20 + 24 * k, 1.5 - q % 2);
+    }
+    return r.Bytes();
+}
+
+// The major shareholders: the last price, the date of the list and five holders (rank, name,
+// shares, percent), 22,211 bytes.
+std::string ShareholderReply(const DemoStock& s) {
+    static const char* const holders[] = {"National Pension Service", "Founders Holding Co., Ltd.",
+                                          "Thai NVDR Co., Ltd.", "Overseas Index Fund",
+                                          "Employees' Savings Fund"};
+    const double shares = BooksOf(s, 0).shares;
+    const float percent[] = {12.4f, 9.8f, 6.1f, 4.7f, 2.3f};
+    Record r(22211);
+    r.F32(20, s.last).I32(24, 20261130).I32(28, 5);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::size_t at = 51 + 554 * i;
+        r.Byte(at + 1, static_cast<char>(i + 1)).Text(at + 2, holders[i]);
+        r.I64(at + 542, static_cast<std::int64_t>(shares * percent[i] / 100)).F32(at + 550, percent[i]);
+    }
+    return r.Bytes();
+}
+
 }  // namespace
 
 const std::vector<DemoStock>& DemoStocks() {
@@ -749,10 +837,13 @@ std::string TradeSubject(const DemoStock& stock) {
 
 void WriteMarketFixtures(const std::string& fixtures) {
     using wexe2e::Hex;
-    std::string curr, trades, ticks;
+    std::string curr, trades, ticks, fin, summary, holders;
     for (const DemoStock& s : DemoStocks()) {
         const std::string code = Hex(s.code);
         curr += "reply 0 " + code + "\nhexdata " + Hex(CurrReply(s)) + "\n";
+        fin += "reply 0 " + code + "\nhexdata " + Hex(FinReply(s)) + "\n";
+        summary += "reply 0 " + code + "\nhexdata " + Hex(FinSummaryReply(s)) + "\n";
+        holders += "reply 0 " + code + "\nhexdata " + Hex(ShareholderReply(s)) + "\n";
         trades += "reply 0 " + code + "\nhexdata " + Hex(TradeReply(s)) + "\n";
         ticks += "reply 0 " + code + "\nhexdata " + Hex(TickReply(s)) + "\n";
         // A short round of trades that the host plays again for as long as it runs, each trade
@@ -765,6 +856,9 @@ void WriteMarketFixtures(const std::string& fixtures) {
     WriteText(fixtures + "/rq/jxiis.stk.curr", curr);
     WriteText(fixtures + "/rq/jxiis.stk.cntg.rlim", trades);
     WriteText(fixtures + "/rq/jxiis.stk.tick", ticks);
+    WriteText(fixtures + "/rq/jxiis.fin.new", fin);
+    WriteText(fixtures + "/rq/jxiis.fin.summ.new", summary);
+    WriteText(fixtures + "/rq/jxiis.stk.share.holder", holders);
 }
 
 }  // namespace qbdemo

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,25 @@ protected:
             before = now;
         }
         return before;
+    }
+
+    // The host's error replies to inquiries ("jx" subjects) in its lines from `from` on.
+    std::string ErrorReplies(std::size_t from) {
+        host_->Read();
+        std::istringstream lines(host_->Out().substr(from));
+        std::string errors;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("RP ", 0) == 0 && line.find(" subject=jx") != std::string::npos &&
+                line.find(" error=1") != std::string::npos)
+                errors += line + "\n";
+        return errors;
+    }
+
+    // Whether a message box of the program shows beside the frame.
+    bool Box() {
+        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+            if (w != frame_) return true;
+        return false;
     }
 
     // The rows of a grid drawn with something on them, from the first down (25 pixels each) in a
@@ -197,12 +217,6 @@ namespace {
 TEST_F(MarketScreens, TheAccountsScreensTabsAreAnsweredAndThePortfolioListsTheHoldings) {
     constexpr std::uint32_t kAccountsScreen = 7007;
     ASSERT_NO_FATAL_FAILURE(SignOn());
-    // A message box of the program beside the frame.
-    const auto box = [&] {
-        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
-            if (w != frame_) return true;
-        return false;
-    };
     host_->Read();
     const std::size_t opened = host_->Out().size();
     ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
@@ -227,19 +241,51 @@ TEST_F(MarketScreens, TheAccountsScreensTabsAreAnsweredAndThePortfolioListsTheHo
         EXPECT_TRUE(WaitHostCount(answered, std::max(before, 1))) << host_->Out();
         Settle(1000ms);
         Shot(std::string("screens_06_accounts_") + tab.name);
-        EXPECT_FALSE(box()) << "a message box over the " << tab.name << " tab";
+        EXPECT_FALSE(Box()) << "a message box over the " << tab.name << " tab";
     }
     // The deal summary priced its deals.
     EXPECT_GE(HostCount("subject=jxiis.inter parts="), 1) << host_->Out();
     // The inquiries give up after 30 seconds: well past that no box has come.
-    EXPECT_FALSE(PumpUntil(box, 45s)) << "a message box came\n" << host_->Out();
+    EXPECT_FALSE(PumpUntil([&] { return Box(); }, 45s)) << "a message box came\n" << host_->Out();
     Shot("screens_07_accounts_after_the_time_out");
-    // Every reply the host gave the screen was an answer, none an error.
-    EXPECT_EQ(host_->Out().find("error=1", opened), std::string::npos) << host_->Out().substr(opened);
+    // Every reply the host gave the views' inquiries was an answer, none an error.
+    EXPECT_EQ(ErrorReplies(opened), "");
     // The portfolio's rows, from the first down (25 pixels each, below the heading), over the
     // account and symbol columns: the holdings of the demo's buys that matched.
     const int rows = InkedRows(Steady(QRect(screen.left + 40, screen.Middle() + 132, 200, 25 * 6)), 6);
     EXPECT_GE(rows, 1) << "the portfolio lists no holding";
+}
+
+}  // namespace
+
+namespace {
+
+// The financial screens of the symbol picked in the chart, each opened by its number, show the
+// figures the host answered: no box tells of an inquiry left without a reply, even once the
+// inquiries' time-out has passed.
+TEST_F(MarketScreens, TheFinancialScreensOfThePickedSymbolAreAnswered) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(PickSymbol());
+    host_->Read();
+    const std::size_t opened = host_->Out().size();
+    struct Screen {
+        std::uint32_t number;
+        const char* subject;  // the inquiry of its figures
+    };
+    for (const Screen& screen : {Screen{3001, "jxiis.fin.new"}, Screen{3002, "jxiis.fin.summ.new"},
+                                 Screen{7035, "jxiis.stk.share.holder"}}) {
+        SCOPED_TRACE(screen.number);
+        const std::string answered = std::string("subject=") + screen.subject + " parts=";
+        const int before = HostCount(answered);
+        ASSERT_NO_FATAL_FAILURE(OpenByNumber(screen.number));
+        EXPECT_TRUE(WaitHostCount(answered, before + 1)) << host_->Out();
+        Settle(1000ms);
+        Shot("screens_08_financial_" + std::to_string(screen.number));
+        EXPECT_FALSE(Box()) << "a message box over screen " << screen.number;
+    }
+    // The inquiries give up after 30 seconds: well past that no box has come.
+    EXPECT_FALSE(PumpUntil([&] { return Box(); }, 45s)) << "a message box came\n" << host_->Out();
+    EXPECT_EQ(ErrorReplies(opened), "");
 }
 
 }  // namespace

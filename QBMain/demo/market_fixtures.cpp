@@ -142,6 +142,94 @@ std::string Trade(const DemoStock& s, int n) {
     return r.Bytes();
 }
 
+// A stock's books as the demo makes them up from its price and volume: shares, and equity, assets
+// and revenue of a year `back` years before the last (each year 6% below the next).
+struct Books {
+    double shares, equity, assets, revenue, profit;
+};
+Books BooksOf(const DemoStock& s, int back) {
+    const double shares = static_cast<double>(s.volume) * 40, scale = std::pow(1.06, -back);
+    const double equity = shares * s.last * 0.6 * scale, revenue = equity * 0.8;
+    return {shares, equity, equity * 1.8, revenue, revenue * 0.09};
+}
+
+// The financial figures: five years of books (block A: assets, liabilities, equity, revenue, net
+// profit, shares, EPS, book value) and the market ratios at five dates (block B: close, market
+// cap in millions, P/E, P/BV, dividend yield, ROA, ROE, profit margin), 1,460 bytes.
+std::string FinReply(const DemoStock& s) {
+    constexpr int kYears = 5;
+    Record r(1460);
+    r.I32(20, kYears).I32(24, kYears);
+    for (int k = 0; k < kYears; ++k) {
+        const Books b = BooksOf(s, kYears - 1 - k);
+        const std::size_t a = 28 + 91 * static_cast<std::size_t>(k);
+        r.I32(a, 20211231 + 10000 * k);
+        const double year[] = {b.assets, b.assets - b.equity, b.equity,           b.revenue, b.profit,
+                               b.shares, b.profit / b.shares, b.equity / b.shares};
+        for (std::size_t v = 0; v < 8; ++v)
+            r.F64(a + 4 + 8 * v, year[v]);
+        const std::int32_t dates[kYears] = {20251231, 20260331, 20260630, 20260930, 20261214};
+        const double close = s.prev_close + (s.last - s.prev_close) * k / (kYears - 1);
+        const Books now = BooksOf(s, 0);
+        const std::size_t d = 756 + 88 * static_cast<std::size_t>(k);
+        r.I32(d, dates[k]);
+        const double ratios[] = {close,
+                                 close * now.shares / 1e6,
+                                 close * now.shares / now.profit,
+                                 close * now.shares / now.equity,
+                                 2.1,
+                                 100 * now.profit / now.assets,
+                                 100 * now.profit / now.equity,
+                                 100 * now.profit / now.revenue};
+        for (std::size_t v = 0; v < 8; ++v)
+            r.F64(d + 4 + 8 * v, ratios[v]);
+    }
+    return r.Bytes();
+}
+
+// The financial summary: eight quarters (yyyymm) of eleven items, each its last value and its
+// changes year on year and quarter on quarter in percent, 2,188 bytes.
+std::string FinSummaryReply(const DemoStock& s) {
+    constexpr int kQuarters = 8;
+    Record r(2188);
+    r.I32(20, kQuarters);
+    for (int q = 0; q < kQuarters; ++q) {
+        const std::size_t at = 24 + 268 * static_cast<std::size_t>(q);
+        const int month = 3 * ((q + 3) % 4) + 3, year = 2024 + (q + 3) / 4;
+        r.I32(at, year * 100 + month);
+        const Books b = BooksOf(s, 0);
+        const double growth = 1 + 0.015 * (q - kQuarters + 1);
+        const double items[] = {
+            b.revenue / 4 * growth,     (b.assets - b.equity) * growth,   31.5,
+            b.profit / 4 * growth,      b.profit / 4 / b.shares * growth, 100 * b.profit / b.assets,
+            100 * b.profit / b.equity,  b.profit / 4 * 1.9 * growth,      b.profit / 4 * 1.3 * growth,
+            100 * b.profit / b.revenue, (b.assets - b.equity) / b.equity};
+        for (std::size_t k = 0; k < 11; ++k)
+            r.F64(at + 4 + 24 * k, items[k])
+                .F64(at + 12 + 24 * k, 6.0 + q % 3)
+                .F64(at + 20 + 24 * k, 1.5 - q % 2);
+    }
+    return r.Bytes();
+}
+
+// The major shareholders: the last price, the date of the list and five holders (rank, name,
+// shares, percent), 22,211 bytes.
+std::string ShareholderReply(const DemoStock& s) {
+    static const char* const holders[] = {"National Pension Service", "Founders Holding Co., Ltd.",
+                                          "Thai NVDR Co., Ltd.", "Overseas Index Fund",
+                                          "Employees' Savings Fund"};
+    const double shares = BooksOf(s, 0).shares;
+    const float percent[] = {12.4f, 9.8f, 6.1f, 4.7f, 2.3f};
+    Record r(22211);
+    r.F32(20, s.last).I32(24, 20261130).I32(28, 5);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::size_t at = 51 + 554 * i;
+        r.Byte(at + 1, static_cast<char>(i + 1)).Text(at + 2, holders[i]);
+        r.I64(at + 542, static_cast<std::int64_t>(shares * percent[i] / 100)).F32(at + 550, percent[i]);
+    }
+    return r.Bytes();
+}
+
 }  // namespace
 
 const std::vector<DemoStock>& DemoStocks() {
@@ -375,9 +463,189 @@ std::vector<DemoOrder> Current(const std::vector<DemoOrder>& book) {
     return orders;
 }
 
+const DemoStock* StockOf(const std::string& code) {
+    for (const DemoStock& s : DemoStocks())
+        if (code == s.code) return &s;
+    return nullptr;
+}
+
+// A holding of an account: what its matched buys bought less what its matched sells sold, and
+// what the shares still held cost at the buys' average price.
+struct Holding {
+    std::string account, symbol;
+    std::int64_t bought = 0, sold = 0, paid = 0;  // paid in hundredths
+    std::int64_t Held() const { return bought - sold; }
+    std::int64_t Cost() const { return bought == 0 ? 0 : paid * Held() / bought; }
+};
+
+// The holdings of an account ("" every account) in the order their first matched order came.
+std::vector<Holding> Holdings(const std::vector<DemoOrder>& orders, const std::string& account) {
+    std::vector<Holding> holdings;
+    for (const DemoOrder& o : orders) {
+        if (o.matched <= 0 || (!account.empty() && o.account != account)) continue;
+        auto h = std::find_if(holdings.begin(), holdings.end(), [&](const Holding& x) {
+            return x.account == o.account && x.symbol == o.symbol;
+        });
+        if (h == holdings.end()) h = holdings.insert(holdings.end(), Holding{o.account, o.symbol});
+        if (o.side == 'B') {
+            h->bought += o.matched;
+            h->paid += static_cast<std::int64_t>(o.matched) * o.price;
+        } else {
+            h->sold += o.matched;
+        }
+    }
+    std::erase_if(holdings, [](const Holding& h) { return h.Held() <= 0; });
+    return holdings;
+}
+
+// A page of the portfolio inquiry (a 30-byte head with the count at 26, 130-byte rows), the
+// last page.
+std::string PortfolioPage(const std::vector<Holding>& holdings) {
+    Record head(30);
+    head.I32(26, static_cast<std::int32_t>(holdings.size()));
+    std::string page = head.Bytes();
+    for (const Holding& h : holdings) {
+        const std::int64_t held = h.Held(), cost = h.Cost();
+        // Account, symbol, quantity, held and orderable shares, the average price and the cost.
+        Record r(130);
+        r.Text(0, h.account).Text(10, h.symbol).I64(34, held).I64(42, held).I64(50, held);
+        r.I64(58, cost / held).I64(66, cost).Byte(82, ' ').Byte(107, ' ');
+        page += r.Bytes();
+    }
+    return page;
+}
+
+// The current data of codes as "jxiis.inter" answers it for the items 0x88031D (code, sign,
+// change, last price, two more prices, 13 bytes, base price: 55 bytes a code), after the head
+// of the request's block (4,435 bytes).
+constexpr std::int64_t kInterItems = 0x88031D;
+std::string InterReply(const std::vector<const DemoStock*>& stocks) {
+    Record head(4435);
+    const auto count = static_cast<std::int32_t>(stocks.size());
+    head.I64(0, kInterItems)
+        .Byte(8, '1')
+        .Byte(9, static_cast<char>(count >> 8))
+        .Byte(10, static_cast<char>(count));
+    head.Byte(12, 8);
+    std::string reply = head.Bytes();
+    for (const DemoStock* s : stocks) {
+        const float change = s->last - s->prev_close;
+        Record r(55);
+        r.Text(0, s->code).Byte(21, change > 0 ? '2' : change < 0 ? '5' : '3').F32(22, std::abs(change));
+        r.F32(26, s->last).F32(51, s->prev_close);
+        reply += r.Bytes();
+    }
+    return reply;
+}
+
+// The entries of "jxiis.inter" that ask for codes: '1' and the code in 21 bytes each, from 35.
+std::string InterEntries(const std::vector<const DemoStock*>& stocks) {
+    std::string entries;
+    for (const DemoStock* s : stocks)
+        entries += Record(22).Byte(0, '1').Text(1, s->code).Bytes();
+    return entries;
+}
+
+// The deals of the day by account, side and symbol (a 20-byte head with the count at 16,
+// 110-byte rows: account, side, symbol, quantity and amount in hundredths).
+std::string DealPage(const std::vector<DemoOrder>& orders, const std::string& account) {
+    struct Deal {
+        std::string account, symbol;
+        char side;
+        std::int64_t quantity = 0, amount = 0;
+    };
+    std::vector<Deal> deals;
+    for (const DemoOrder& o : orders) {
+        if (o.matched <= 0 || (!account.empty() && o.account != account)) continue;
+        auto d = std::find_if(deals.begin(), deals.end(), [&](const Deal& x) {
+            return x.account == o.account && x.symbol == o.symbol && x.side == o.side;
+        });
+        if (d == deals.end()) d = deals.insert(deals.end(), Deal{o.account, o.symbol, o.side});
+        d->quantity += o.matched;
+        d->amount += static_cast<std::int64_t>(o.matched) * o.price;
+    }
+    Record head(20);
+    head.I32(16, static_cast<std::int32_t>(deals.size()));
+    std::string page = head.Bytes();
+    for (const Deal& d : deals)
+        page += Record(110)
+                    .Text(0, d.account)
+                    .Byte(10, d.side)
+                    .Text(11, d.symbol)
+                    .I64(33, d.quantity)
+                    .I64(41, d.amount)
+                    .Bytes();
+    return page;
+}
+
+// The order history (a 30-byte head with the count at 26, 70-byte records): each order of the
+// day with what was matched of it.
+std::string HistoryPage(const std::vector<DemoOrder>& orders, const std::string& account) {
+    std::string rows;
+    std::int32_t count = 0;
+    for (const DemoOrder& o : orders) {
+        if (!account.empty() && o.account != account) continue;
+        Record r(70);
+        r.I32(0, 20261214).Text(4, o.account).Text(14, o.symbol).Byte(34, o.side).I32(35, o.volume);
+        r.I32(39, o.price)
+            .I32(43, o.matched)
+            .I32(47, o.matched > 0 ? o.price : 0)
+            .Byte(51, ' ')
+            .Byte(52, ' ');
+        rows += r.Bytes();
+        ++count;
+    }
+    Record head(30);
+    head.I32(26, count);
+    return head.Bytes() + rows;
+}
+
+// The account views' inquiries of the book: the portfolio of the accounts' matched orders and
+// its prices, the deal summary, the order history and no overnight orders. Each is asked for one
+// account (its number at the request's offset, zero-ended) or for all.
+void WriteAccountViews(const std::string& fixtures, const std::vector<DemoOrder>& orders) {
+    using wexe2e::Hex;
+    std::string portfolio, inter, deals, history;
+    std::vector<std::string> accounts = DemoAccounts();
+    accounts.emplace_back();
+    for (const std::string& account : accounts) {
+        const auto when = [&](int at) {
+            return account.empty()
+                       ? std::string("reply\n")
+                       : "reply " + std::to_string(at) + " " + Hex(account + std::string(1, '\0')) + "\n";
+        };
+        const std::vector<Holding> holdings = Holdings(orders, account);
+        portfolio += when(49) + "hexdata " + Hex(PortfolioPage(holdings)) + "\n";
+        deals += when(49) + "hexdata " + Hex(DealPage(orders, account)) + "\n";
+        history += when(57) + "hexdata " + Hex(HistoryPage(orders, account)) + "\n";
+        // The portfolio prices its codes in the order it holds them, and reads the reply's rows in
+        // that order: the reply to exactly those codes.
+        std::vector<const DemoStock*> held;
+        for (const Holding& h : holdings)
+            if (const DemoStock* s = StockOf(h.symbol);
+                s != nullptr && std::find(held.begin(), held.end(), s) == held.end())
+                held.push_back(s);
+        if (held.empty()) continue;
+        const auto count = static_cast<char>(held.size());
+        inter += "reply 9 " + Hex(std::string{'\0', count}) + " 35 " + Hex(InterEntries(held)) +
+                 "\nhexdata " + Hex(InterReply(held)) + "\n";
+    }
+    // Any other codes (the deal summary's, which takes the rows by their codes): every stock.
+    std::vector<const DemoStock*> every;
+    for (const DemoStock& s : DemoStocks())
+        every.push_back(&s);
+    inter += "reply\nhexdata " + Hex(InterReply(every)) + "\n";
+    WriteText(fixtures + "/rq/jxvds.portfolio.info.inq", portfolio);
+    WriteText(fixtures + "/rq/jxiis.inter", inter);
+    WriteText(fixtures + "/rq/jxvds.deal.summary.inq", deals);
+    WriteText(fixtures + "/rq/jxvds.order.history.inq", history);
+    WriteText(fixtures + "/rq/jxvds.offorder.status.inq", "hexdata " + Hex(Record(30).Bytes()) + "\n");
+}
+
 void WriteBook(const std::string& fixtures, const std::vector<DemoOrder>& book) {
     using wexe2e::Hex;
     const std::vector<DemoOrder> orders = Current(book);
+    WriteAccountViews(fixtures, orders);
     // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched; the account at 50
     // (31 bytes, zero-padded), empty for every account of the customer. An inquiry of one account
     // lists that account's orders.
@@ -569,10 +837,13 @@ std::string TradeSubject(const DemoStock& stock) {
 
 void WriteMarketFixtures(const std::string& fixtures) {
     using wexe2e::Hex;
-    std::string curr, trades, ticks;
+    std::string curr, trades, ticks, fin, summary, holders;
     for (const DemoStock& s : DemoStocks()) {
         const std::string code = Hex(s.code);
         curr += "reply 0 " + code + "\nhexdata " + Hex(CurrReply(s)) + "\n";
+        fin += "reply 0 " + code + "\nhexdata " + Hex(FinReply(s)) + "\n";
+        summary += "reply 0 " + code + "\nhexdata " + Hex(FinSummaryReply(s)) + "\n";
+        holders += "reply 0 " + code + "\nhexdata " + Hex(ShareholderReply(s)) + "\n";
         trades += "reply 0 " + code + "\nhexdata " + Hex(TradeReply(s)) + "\n";
         ticks += "reply 0 " + code + "\nhexdata " + Hex(TickReply(s)) + "\n";
         // A short round of trades that the host plays again for as long as it runs, each trade
@@ -585,6 +856,9 @@ void WriteMarketFixtures(const std::string& fixtures) {
     WriteText(fixtures + "/rq/jxiis.stk.curr", curr);
     WriteText(fixtures + "/rq/jxiis.stk.cntg.rlim", trades);
     WriteText(fixtures + "/rq/jxiis.stk.tick", ticks);
+    WriteText(fixtures + "/rq/jxiis.fin.new", fin);
+    WriteText(fixtures + "/rq/jxiis.fin.summ.new", summary);
+    WriteText(fixtures + "/rq/jxiis.stk.share.holder", holders);
 }
 
 }  // namespace qbdemo

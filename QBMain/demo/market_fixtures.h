@@ -38,7 +38,8 @@ void WriteCustomer(const std::string& fixtures);
 void WriteCodeMaster(const std::string& system_data);
 
 // The host's replies and publications for every stock into the fixture folder: "rq/" current
-// price, trades by price and ticks (one reply per code), "pb/" and its trade subject a few trades.
+// price, trades by price, ticks and the financial screens' figures, summary and major
+// shareholders (one reply per code), "pb/" and its trade subject a few trades.
 void WriteMarketFixtures(const std::string& fixtures);
 
 // The subject of a stock's trade publications: "stcr.<market>.<board>.<code>", the code last,
@@ -88,7 +89,11 @@ struct DemoOrder {
 // `earlier` filled orders of the morning before them, for a list longer than a screen);
 // "rq/jxvds.stkord.prc" takes every order; the order detail inquiries ("jxvds.order.details.inq"
 // by order number, "jxvds.deal.details.inq" and "jxvds.change.history.inq") answer for each of
-// them; "rq/jxvds.chkpin.prc" takes the demo customer's PIN, kPin.
+// them; "rq/jxvds.chkpin.prc" takes the demo customer's PIN, kPin. The account views answer from
+// the same book, of one account or of all: the portfolio holds what the matched buys bought less
+// what the matched sells sold ("jxvds.portfolio.info.inq", priced by "jxiis.inter"), the deal
+// summary sums the matched volumes by side and symbol, the order history lists the day's orders,
+// and there are no overnight orders.
 inline constexpr char kPin[] = "123456";
 void WriteOrderFixtures(const std::string& fixtures, int earlier = 0);
 

@@ -21,8 +21,8 @@ namespace {
 
 using namespace qbdesktop;
 
-// The accounts screen of the shipped screen table: the demo's host does not answer its portfolio
-// inquiry, and the screen says so in a message box.
+// The accounts screen of the shipped screen table: a host that refuses its portfolio inquiry has
+// the screen say so in a message box.
 constexpr std::uint32_t kAccountsScreen = 7007;
 
 class TradersKeys : public TraderDesktop {
@@ -115,9 +115,11 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
             EXPECT_NE(OpenScreens().find(number), std::string::npos) << number << " closed";
     };
 
-    // The accounts screen, whose portfolio inquiry the host does not answer: its box says so. A
-    // click on the screen behind the box and Escape twice; a click on the screen-number box and
-    // a number typed there.
+    // The accounts screen, whose portfolio inquiry the host refuses: its box says so. A click on
+    // the screen behind the box and Escape twice; a click on the screen-number box and a number
+    // typed there.
+    qbtest::WriteFile(fixtures_ + "/rq/jxvds.portfolio.info.inq",
+                      "error 00001 The portfolio is not available.\n");
     ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
     ASSERT_TRUE(the_box()) << Log();
     Settle(1000ms);

@@ -8,7 +8,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,40 @@ protected:
             before = now;
         }
         return before;
+    }
+
+    // The host's error replies to inquiries ("jx" subjects) in its lines from `from` on.
+    std::string ErrorReplies(std::size_t from) {
+        host_->Read();
+        std::istringstream lines(host_->Out().substr(from));
+        std::string errors;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("RP ", 0) == 0 && line.find(" subject=jx") != std::string::npos &&
+                line.find(" error=1") != std::string::npos)
+                errors += line + "\n";
+        return errors;
+    }
+
+    // Whether a message box of the program shows beside the frame.
+    bool Box() {
+        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+            if (w != frame_) return true;
+        return false;
+    }
+
+    // The rows of a grid drawn with something on them, from the first down (25 pixels each) in a
+    // picture of its rows, at most `most`.
+    static int InkedRows(const QImage& shown, int most) {
+        int n = 0;
+        for (; n < most; ++n) {
+            bool ink = false;
+            const QRgb ground = shown.pixel(0, 25 * n + 2);
+            for (int y = 25 * n + 3; y < 25 * n + 22 && !ink; ++y)
+                for (int x = 0; x < shown.width() && !ink; ++x)
+                    ink = shown.pixel(x, y) != ground;
+            if (!ink) break;
+        }
+        return n;
     }
 };
 
@@ -112,17 +148,7 @@ TEST_F(MarketScreens, AnAccountChosenInTheOrderStatusListsItsOrders) {
     // The rows of the grid drawn with something on them, from the first down (25 pixels each,
     // below the heading), over the order number, time, account and symbol columns.
     const auto rows = [&] {
-        const QImage shown = Steady(QRect(screen.left + 190, screen.Middle() + 132, 340, 25 * 12));
-        int n = 0;
-        for (; n < 12; ++n) {
-            bool ink = false;
-            const QRgb ground = shown.pixel(0, 25 * n + 2);
-            for (int y = 25 * n + 3; y < 25 * n + 22 && !ink; ++y)
-                for (int x = 0; x < shown.width() && !ink; ++x)
-                    ink = shown.pixel(x, y) != ground;
-            if (!ink) break;
-        }
-        return n;
+        return InkedRows(Steady(QRect(screen.left + 190, screen.Middle() + 132, 340, 25 * 12)), 12);
     };
     const int every = rows();
     Shot("screens_04_order_status");
@@ -178,6 +204,88 @@ TEST_F(MarketScreens, AScreenRaisedOverAnotherIsDrawnAsBefore) {
     EXPECT_EQ(raised.top, start.top);
     Shot("screens_05_start_raised_over_chart");
     EXPECT_EQ(Steady(body), before) << "the raised start page is not drawn as it was";
+}
+
+}  // namespace
+
+namespace {
+
+// The accounts screen, opened by its number, and each of its tabs clicked in turn: every view asks
+// the host for its list and is answered (no box tells of an inquiry left without a reply, even
+// once the inquiries' time-out has passed), and the portfolio lists the holdings the demo's
+// matched buys left on its accounts.
+TEST_F(MarketScreens, TheAccountsScreensTabsAreAnsweredAndThePortfolioListsTheHoldings) {
+    constexpr std::uint32_t kAccountsScreen = 7007;
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    host_->Read();
+    const std::size_t opened = host_->Out().size();
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
+    const Caption screen = ActiveScreen();
+    struct Tab {
+        int x;  // from the left end of the screen's caption
+        const char* name;
+        const char* subject;  // the inquiry its view sends
+    };
+    const Tab tabs[] = {
+        {127, "order_status", "jxvds.order.status.inq"}, {214, "matched", "jxvds.order.status.inq"},
+        {301, "unmatched", "jxvds.order.status.inq"},    {404, "deal_summary", "jxvds.deal.summary.inq"},
+        {503, "overnight", "jxvds.offorder.status.inq"}, {604, "historical_order", "jxvds.order.history.inq"},
+        {40, "portfolio", "jxvds.portfolio.info.inq"}};
+    const int tab_y = screen.Middle() + 29;
+    for (const Tab& tab : tabs) {
+        SCOPED_TRACE(tab.name);
+        const std::string answered = std::string("subject=") + tab.subject + " parts=";
+        const int before = HostCount(answered);
+        desk_.Click(screen.left + tab.x, tab_y);
+        // The view asks when it is first shown; the portfolio asked as the screen opened.
+        EXPECT_TRUE(WaitHostCount(answered, std::max(before, 1))) << host_->Out();
+        Settle(1000ms);
+        Shot(std::string("screens_06_accounts_") + tab.name);
+        EXPECT_FALSE(Box()) << "a message box over the " << tab.name << " tab";
+    }
+    // The deal summary priced its deals.
+    EXPECT_GE(HostCount("subject=jxiis.inter parts="), 1) << host_->Out();
+    // The inquiries give up after 30 seconds: well past that no box has come.
+    EXPECT_FALSE(PumpUntil([&] { return Box(); }, 45s)) << "a message box came\n" << host_->Out();
+    Shot("screens_07_accounts_after_the_time_out");
+    // Every reply the host gave the views' inquiries was an answer, none an error.
+    EXPECT_EQ(ErrorReplies(opened), "");
+    // The portfolio's rows, from the first down (25 pixels each, below the heading), over the
+    // account and symbol columns: the holdings of the demo's buys that matched.
+    const int rows = InkedRows(Steady(QRect(screen.left + 40, screen.Middle() + 132, 200, 25 * 6)), 6);
+    EXPECT_GE(rows, 1) << "the portfolio lists no holding";
+}
+
+}  // namespace
+
+namespace {
+
+// The financial screens of the symbol picked in the chart, each opened by its number, show the
+// figures the host answered: no box tells of an inquiry left without a reply, even once the
+// inquiries' time-out has passed.
+TEST_F(MarketScreens, TheFinancialScreensOfThePickedSymbolAreAnswered) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(PickSymbol());
+    host_->Read();
+    const std::size_t opened = host_->Out().size();
+    struct Screen {
+        std::uint32_t number;
+        const char* subject;  // the inquiry of its figures
+    };
+    for (const Screen& screen : {Screen{3001, "jxiis.fin.new"}, Screen{3002, "jxiis.fin.summ.new"},
+                                 Screen{7035, "jxiis.stk.share.holder"}}) {
+        SCOPED_TRACE(screen.number);
+        const std::string answered = std::string("subject=") + screen.subject + " parts=";
+        const int before = HostCount(answered);
+        ASSERT_NO_FATAL_FAILURE(OpenByNumber(screen.number));
+        EXPECT_TRUE(WaitHostCount(answered, before + 1)) << host_->Out();
+        Settle(1000ms);
+        Shot("screens_08_financial_" + std::to_string(screen.number));
+        EXPECT_FALSE(Box()) << "a message box over screen " << screen.number;
+    }
+    // The inquiries give up after 30 seconds: well past that no box has come.
+    EXPECT_FALSE(PumpUntil([&] { return Box(); }, 45s)) << "a message box came\n" << host_->Out();
+    EXPECT_EQ(ErrorReplies(opened), "");
 }
 
 }  // namespace

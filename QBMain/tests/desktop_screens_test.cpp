@@ -180,10 +180,6 @@ TEST_F(MarketScreens, AnAccountChosenInTheOrderStatusListsItsOrders) {
         EXPECT_TRUE(w == frame_ || desk_.Geometry(w).width <= 1) << "a window beside the frame shows";
 }
 
-}  // namespace
-
-namespace {
-
 // A screen brought back over another by a click on its caption is drawn whole at once: the start
 // page raised over the chart shows its body as it was before the chart covered it.
 TEST_F(MarketScreens, AScreenRaisedOverAnotherIsDrawnAsBefore) {
@@ -205,10 +201,6 @@ TEST_F(MarketScreens, AScreenRaisedOverAnotherIsDrawnAsBefore) {
     Shot("screens_05_start_raised_over_chart");
     EXPECT_EQ(Steady(body), before) << "the raised start page is not drawn as it was";
 }
-
-}  // namespace
-
-namespace {
 
 // The accounts screen, opened by its number, and each of its tabs clicked in turn: every view asks
 // the host for its list and is answered (no box tells of an inquiry left without a reply, even
@@ -255,10 +247,6 @@ TEST_F(MarketScreens, TheAccountsScreensTabsAreAnsweredAndThePortfolioListsTheHo
     const int rows = InkedRows(Steady(QRect(screen.left + 40, screen.Middle() + 132, 200, 25 * 6)), 6);
     EXPECT_GE(rows, 1) << "the portfolio lists no holding";
 }
-
-}  // namespace
-
-namespace {
 
 // The financial screens of the symbol picked in the chart, each opened by its number, show the
 // figures the host answered: no box tells of an inquiry left without a reply, even once the

@@ -660,6 +660,16 @@ TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
     EXPECT_TRUE(dialog.SignedOff());
 }
 
+// The transfer dialog's tests: no code-table monitor, the preference active, automatic saving
+// as given.
+jxcfg::IPreference* ActivePreferenceWithoutMonitor(int autoSave) {
+    zeldata::EndCodeTableMonitor();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetActive(1);
+    pref->SetAutoSaveSetting(autoSave);
+    return pref;
+}
+
 // An upload that nothing answers (the settings window of zeldata is not there to send it, so
 // neither its steps nor its own watch ever report): the dialog gives up by itself with the
 // upload's failure once its generous wait is over, and not before.
@@ -667,10 +677,7 @@ TEST(Dialogs, ATransferThatNothingEndsGivesUpWithItsFailure) {
     paltest::GuiApp();
     Boxes boxes;
     pal::VirtualTime time;
-    zeldata::EndCodeTableMonitor();
-    jxcfg::IPreference* pref = mcfg_GetIPreference();
-    pref->SetActive(1);
-    pref->SetAutoSaveSetting(1);
+    ActivePreferenceWithoutMonitor(1);
     CTransferDlg dialog(0);
     pal::UINT advanced = 0;
     std::size_t boxesBeforeTheEnd = 99;
@@ -698,10 +705,7 @@ TEST(Dialogs, ATransferTheUserAskedForRunsWhateverThePreferenceAndSaysHowItEnded
     paltest::GuiApp();
     Boxes boxes;
     pal::VirtualTime time;
-    zeldata::EndCodeTableMonitor();
-    jxcfg::IPreference* pref = mcfg_GetIPreference();
-    pref->SetActive(1);
-    pref->SetAutoSaveSetting(0);
+    jxcfg::IPreference* pref = ActivePreferenceWithoutMonitor(0);
     using Outcome = CTransferDlg::Outcome;
     const struct {
         const char* name;

@@ -210,25 +210,46 @@ void Tell(pal::HWND frame, const char* text) {
     pal::MessageBox(frame, text, zelGetProductName(), pal::MB_OK | pal::MB_ICONINFORMATION);
 }
 
-// "Save server": the user's settings go up as the close sends them, whatever the automatic
-// saving says; the user hears how it ended (a time-out the progress box tells itself).
-void SaveToServer(pal::HWND frame) {
-    ZLOG_TRACE0(kLog, "Saving the user settings to the server");
-    zeldata::CTransferDlg upload(0, true, pal::CWnd::FromHandle(frame));
-    upload.DoModal();
-    switch (upload.Result()) {
+// What the log and the user are told at the end of a transfer the user asked for from the menu
+// (a time-out the progress box tells itself).
+struct TransferTexts {
+    const char* doneLog;
+    const char* doneUser;
+    const char* timedOutLog;
+    const char* failedLog;
+    const char* failedUser;
+    void (*done)() = nullptr;  // what a completed transfer leaves before the user is told
+};
+
+// Runs the transfer (0 up, 1 down) with its progress box over the frame.
+void RunTransfer(pal::HWND frame, int kind, const TransferTexts& texts) {
+    zeldata::CTransferDlg transfer(kind, true, pal::CWnd::FromHandle(frame));
+    transfer.DoModal();
+    switch (transfer.Result()) {
         case zeldata::CTransferDlg::Outcome::Done:
-            ZLOG_TRACE0(kLog, "The user settings were saved to the server");
-            Tell(frame, "The user settings were saved to the server.");
+            if (texts.done != nullptr) texts.done();
+            ZLOG_TRACE(kLog, "%s", texts.doneLog);
+            Tell(frame, texts.doneUser);
             break;
         case zeldata::CTransferDlg::Outcome::TimedOut:
-            ZLOG_WARN(kLog, "%s", "Saving the user settings to the server timed out");
+            ZLOG_WARN(kLog, "%s", texts.timedOutLog);
             break;
         default:
-            ZLOG_WARN(kLog, "%s", "The user settings were not saved to the server");
-            Tell(frame, "Failed to upload. The user settings were not saved to the server.");
+            ZLOG_WARN(kLog, "%s", texts.failedLog);
+            Tell(frame, texts.failedUser);
             break;
     }
+}
+
+// "Save server": the user's settings go up as the close sends them, whatever the automatic
+// saving says; the user hears how it ended.
+void SaveToServer(pal::HWND frame) {
+    ZLOG_TRACE0(kLog, "Saving the user settings to the server");
+    RunTransfer(
+        frame, 0,
+        {"The user settings were saved to the server", "The user settings were saved to the server.",
+         "Saving the user settings to the server timed out", "The user settings were not saved to the server",
+         "Failed to upload. The user settings were not saved to the server."});
 }
 
 // "From Server": once the user agrees, the settings kept on the server replace the "User"
@@ -242,26 +263,16 @@ void LoadFromServer(pal::HWND frame) {
                         zelGetProductName(), pal::MB_OKCANCEL | pal::MB_ICONQUESTION);
     if (answer != pal::IDOK) return;
     ZLOG_TRACE0(kLog, "Downloading the user settings from the server");
-    zeldata::CTransferDlg download(1, true, pal::CWnd::FromHandle(frame));
-    download.DoModal();
-    switch (download.Result()) {
-        case zeldata::CTransferDlg::Outcome::Done:
-            vdsetting::MarkSettingsDownloaded();
-            ZLOG_TRACE0(kLog,
-                        "The user settings were downloaded from the server: the close of this session "
-                        "keeps them (no screens saved, no upload)");
-            Tell(frame,
-                 "The user settings were downloaded from the server.\n"
-                 "They take effect when the program starts again.");
-            break;
-        case zeldata::CTransferDlg::Outcome::TimedOut:
-            ZLOG_WARN(kLog, "%s", "Downloading the user settings from the server timed out");
-            break;
-        default:
-            ZLOG_WARN(kLog, "%s", "The user settings were not downloaded from the server");
-            Tell(frame, "Failed to download. The user settings were not changed.");
-            break;
-    }
+    const TransferTexts texts{
+        "The user settings were downloaded from the server: the close of this session "
+        "keeps them (no screens saved, no upload)",
+        "The user settings were downloaded from the server.\n"
+        "They take effect when the program starts again.",
+        "Downloading the user settings from the server timed out",
+        "The user settings were not downloaded from the server",
+        "Failed to download. The user settings were not changed.",
+        vdsetting::MarkSettingsDownloaded};
+    RunTransfer(frame, 1, texts);
 }
 
 }  // namespace

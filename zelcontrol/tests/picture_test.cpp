@@ -153,7 +153,12 @@ TEST_F(Picture, KoreanFileNamesLoad) {
     paltest::HostWindow host(200, 200);
     Made made;
     ASSERT_TRUE(made.box->Create("", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 100, 60}, &host, 3));
-    const std::string name = "\xC7\xD1" + std::to_string(getpid()) + ".png";  // a Hangul syllable
+    // In a folder of its own under the screen folder, made here: the screen folder itself is
+    // shared by every test program of the build and exists only once one of them made it.
+    const std::string own = "Korean" + std::to_string(getpid());
+    const std::string folder = std::string(GetRawSystemPath(2)) + "/" + own;
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string name = own + "/\xC7\xD1.png";  // a Hangul syllable
     const std::string path = std::string(GetRawSystemPath(2)) + "/" + name;
     const auto png = Png(9, 4, Qt::blue);
     {
@@ -168,7 +173,7 @@ TEST_F(Picture, KoreanFileNamesLoad) {
     EXPECT_TRUE(made.iface->LoadPictureFile(path.c_str())) << "LoadPictureFile";
     EXPECT_EQ(made.box->ShownPicture().width(), 9);
     EXPECT_TRUE(made.iface->LoadImageFile(path.c_str())) << "LoadImageFile";
-    std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

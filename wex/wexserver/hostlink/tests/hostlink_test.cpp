@@ -1323,6 +1323,48 @@ TEST_F(HostLinkTest, ServiceHeaderCarriesAWholeThirtyTwoCharacterSubject) {
     }
 }
 
+// A subscription the host must learn of travels in a list item, 31 characters and a zero: a
+// longer subject fails aloud, so that the client does not register what no publication will
+// ever reach. A local subject and the multi forms build no item and take all 32 characters.
+TEST_F(HostLinkTest, ASubjectTooLongForAListItemFailsAloudWhereAnItemIsBuilt) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    const std::string name32 = "acc.bpm.blnbdwn.selaccdpchprvclc";
+    const std::string local32 = "pclocal.blnbdwn.selaccdpchprvclc";
+    ASSERT_EQ(name32.size(), 32u);
+    ASSERT_EQ(local32.size(), 32u);
+    const auto single = [&](const std::string& s, int* flag) { return link_->SendSB(cookie_, s, flag); };
+    const auto multi = [&](const std::string& s, int* flag) { return link_->SendMultiSB(cookie_, s, flag); };
+    const struct {
+        std::string subject;
+        std::function<int(const std::string&, int*)> send;
+        int answer, flag;
+    } cases[] = {
+        {name32.substr(0, 31), single, 1, 1},
+        {name32, single, 0, 0},
+        {local32, single, 1, 1},
+        {"m" + name32.substr(1), multi, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        wexshare_test::LogCapture log;
+        int flag = -1;
+        EXPECT_EQ(c.send(c.subject, &flag), c.answer);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(log.Contains("Subject too long for a list item(" + c.subject + ")"), c.answer == 0)
+            << log.All();
+    }
+    EXPECT_TRUE(host_->WaitFor(" subject=" + name32.substr(0, 31) + " list")) << host_->Out();
+    // The local one is served whole.
+    const std::string note = "note";
+    ASSERT_EQ(link_->PublishMapped(clientMem_.AddRQ(note.data(), 4), local32), 1);
+    bool seen = false;
+    EXPECT_TRUE(paltest::PumpUntil([&] {
+        for (const auto& pb : TakePublications())
+            seen = seen || std::string(pb.szSubject, strnlen(pb.szSubject, 32)) == local32;
+        return seen;
+    }));
+}
+
 // Giving up the reconnection closes the link as a whole (Close with no client): it logs "Call
 // Close!", reports to the host's monitor that a client's publication mapping had run full, and
 // tells the clients.

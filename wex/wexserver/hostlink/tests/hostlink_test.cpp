@@ -437,6 +437,23 @@ TEST_F(HostLinkTest, BadFrameLengthDropsAndReconnectsTheLink) {
     EXPECT_EQ(link_->GetReconnectCount(), 0);
 }
 
+// The second link keeps the main link's rule for a bad frame length: it is dropped and made
+// again, the main link left as it is.
+TEST_F(HostLinkTest, BadFrameLengthOnTheSecondLinkDropsAndReconnectsItAlone) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    CMSSocket* ms = link_->SecondLink();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1; }));
+    const int main = host_->ConnOf("main");
+    const int second = host_->ConnOf("second");
+    wexshare_test::LogCapture log;
+    host_->Command("badlen 65001 second");
+    EXPECT_TRUE(paltest::PumpUntil([&] { return host_->ConnOf("second") != second && ms->GetReady() == 1; },
+                                   std::chrono::seconds(60)));
+    EXPECT_TRUE(log.Contains("[MS] NeedSize(65001)> Strange data beyond 65000 limit")) << log.All();
+    EXPECT_EQ(host_->ConnOf("main"), main);
+    EXPECT_TRUE(link_->IsConnected());
+}
+
 TEST_F(HostLinkTest, PendingRequestIsAnsweredWhenTheLinkDrops) {
     ASSERT_EQ(Connect(), 1) << error_;
     host_->Command("silent main");

@@ -1,10 +1,9 @@
 // The sign-off's outside component. This installation holds no session of its own in it: the
 // component answers that it has nothing to end, and the sign-off goes on.
 
-#include <dlfcn.h>
-
 #include <string>
 
+#include "pal/paths.h"
 #include "qb/export.h"
 #include "signoff/signoff.h"
 
@@ -50,17 +49,12 @@ public:
     }
 };
 
-std::string OwnLibraryPath() {
-    Dl_info info{};
-    dladdr(reinterpret_cast<void*>(&OwnLibraryPath), &info);
-    return info.dli_fname ? info.dli_fname : "";
-}
-
 pal::com::ClassInfo SignOffClassInfo() {
     pal::com::ClassInfo info;
     info.clsid = CLSID_SignOffOutside;
     info.description = "SignOffOutside Class";
-    info.inproc_server = OwnLibraryPath();
+    static const int anchor = 0;
+    info.inproc_server = pal::ModulePathOf(&anchor);
     info.threading_model = "Apartment";
     return info;
 }

@@ -48,12 +48,13 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
-    // The host learns of a subscription through a list item, whose subject field holds at most
-    // 31 characters and their terminating zero. A longer subject for the host is refused aloud
-    // and the command fails, so that the client neither registers it nor waits for publications
-    // the host cannot send; answering "registered already" would leave it subscribed to nothing.
-    // A local subject builds no item and is taken as long as the client sends it.
-    if (subject.size() >= SUBJECT_LEN && !IsLocalSubject(subject)) {
+    // The host learns of a subscription through a list item, whose subject field, as every
+    // subject field of the wire, holds 32 characters, zero-terminated only when shorter: the
+    // client's longest subject fits whole. (Held to 31 characters, a 32-character subject was
+    // answered "registered already" and reached no one, and the client waited for nothing.) A
+    // longer subject for the host, which no field carries, fails aloud; a local subject builds
+    // no item and is taken as it comes.
+    if (subject.size() > SUBJECT_LEN && !IsLocalSubject(subject)) {
         if (plFlag != nullptr) *plFlag = 0;
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Subject too long for a list item(%s)", subject.c_str());
         return 0;
@@ -105,7 +106,7 @@ int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, i
     const std::string subject = TrimSubject(strSubject);
     pal::RecursiveMutexLock lock(m_csLink);
     // The multi forms build no list item (the client asks the host for the listed codes itself),
-    // so the item's subject limit does not apply here.
+    // so no item's subject limit applies here.
     std::uint16_t key = 0;
     if (!subject.empty()) key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
     if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;

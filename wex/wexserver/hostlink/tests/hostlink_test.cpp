@@ -1340,10 +1340,11 @@ TEST_F(HostLinkTest, ServiceHeaderCarriesAWholeThirtyTwoCharacterSubject) {
     }
 }
 
-// A subscription the host must learn of travels in a list item, 31 characters and a zero: a
-// longer subject fails aloud, so that the client does not register what no publication will
-// ever reach. A local subject and the multi forms build no item and take all 32 characters.
-TEST_F(HostLinkTest, ASubjectTooLongForAListItemFailsAloudWhereAnItemIsBuilt) {
+// A subscription the host must learn of travels in a list item whose subject field holds 32
+// characters, zero-terminated only when shorter: the client's longest subject reaches the host
+// whole, and only a longer one, which no field carries, fails aloud. Local subjects and the
+// multi forms build no item.
+TEST_F(HostLinkTest, ListItemsCarryWholeThirtyTwoCharacterSubjectsAndALongerOneFailsAloud) {
     ASSERT_EQ(Connect(), 1) << error_;
     const std::string name32 = "acc.bpm.blnbdwn.selaccdpchprvclc";
     const std::string local32 = "pclocal.blnbdwn.selaccdpchprvclc";
@@ -1356,9 +1357,8 @@ TEST_F(HostLinkTest, ASubjectTooLongForAListItemFailsAloudWhereAnItemIsBuilt) {
         std::function<int(const std::string&, int*)> send;
         int answer, flag;
     } cases[] = {
-        {name32.substr(0, 31), single, 1, 1},
-        {name32, single, 0, 0},
-        {local32, single, 1, 1},
+        {name32.substr(0, 31), single, 1, 1},  {name32, single, 1, 1},
+        {name32 + "x", single, 0, 0},          {local32, single, 1, 1},
         {"m" + name32.substr(1), multi, 1, 1},
     };
     for (const auto& c : cases) {
@@ -1371,6 +1371,7 @@ TEST_F(HostLinkTest, ASubjectTooLongForAListItemFailsAloudWhereAnItemIsBuilt) {
             << log.All();
     }
     EXPECT_TRUE(host_->WaitFor(" subject=" + name32.substr(0, 31) + " list")) << host_->Out();
+    EXPECT_TRUE(host_->WaitFor(" subject=" + name32 + " list")) << host_->Out();
     // The local one is served whole.
     const std::string note = "note";
     ASSERT_EQ(link_->PublishMapped(clientMem_.AddRQ(note.data(), 4), local32), 1);

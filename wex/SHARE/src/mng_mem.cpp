@@ -127,43 +127,64 @@ void CMngMem::ReleaseSlot(int nID) {
     FreeSlot(slot);
 }
 
+MEM_SENDRQ* CMngMem::ServerSlot(int nID) {
+    if (nID >= GetSlotCount()) OpenRqMapByIndex();
+    if (nID < 0 || nID >= GetSlotCount()) {
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range 0 < MapID(%ld) <= %ld", static_cast<long>(nID),
+                 static_cast<long>(GetSlotCount()));
+        return nullptr;
+    }
+    MEM_SENDRQ* slot = FindSlot(nID);
+    if (slot == nullptr) ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_SENDRQ_HEAD* can not be NULL");
+    return slot;
+}
+
+void CMngMem::FreeWholeSlot(MEM_SENDRQ* pSlot) {
+    pSlot->head.lDataSize = 0;
+    std::memset(pSlot->szData, 0, sizeof pSlot->szData);
+    Word(pSlot->head.lInUse).store(0, std::memory_order_release);
+}
+
 std::int32_t CMngMem::ReadRQ(int nID, std::int32_t* plLength, void* pBuffer) {
     if (pBuffer == nullptr || plLength == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "Buffer* can not be NULL");
+        // The slot is the server's all the same: the command that named it has reached it.
+        DiscardRQ(nID);
         return -1;
     }
-    if (nID >= GetSlotCount()) OpenRqMapByIndex();
-    if (nID < 0 || nID >= GetSlotCount()) {
-        *plLength = -1;
-        ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range 0 < MapID(%ld) <= %ld", static_cast<long>(nID),
-                 static_cast<long>(GetSlotCount()));
-        return -1;
-    }
-    MEM_SENDRQ* slot = FindSlot(nID);
+    MEM_SENDRQ* slot = ServerSlot(nID);
     if (slot == nullptr) {
         *plLength = -1;
-        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_SENDRQ_HEAD* can not be NULL");
         return -1;
     }
     // The stored length is read once and must fit the data field before anything is copied.
+    // A slot refused here is freed whole all the same: once its command has reached the server
+    // the slot is the server's, and its client never frees it (another process may have claimed
+    // it again by then), so a slot the server kept would stay claimed for good.
     const std::int32_t capacity = *plLength;
     const std::int32_t stored = Word(slot->head.lDataSize).load(std::memory_order_acquire);
     if (stored < 0 || stored > SIZE_DATA) {
         *plLength = -1;
         ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range 0 <DataSize(%ld) <=%ld", static_cast<long>(stored),
                  static_cast<long>(SIZE_DATA));
+        FreeWholeSlot(slot);
         return -1;
     }
     if (stored > capacity) {
         *plLength = -1;
         ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range DataSize(%ld)>%ld", static_cast<long>(stored),
                  static_cast<long>(capacity));
+        FreeSlot(slot);
         return -1;
     }
     if (stored > 0) std::memcpy(pBuffer, slot->szData, static_cast<std::size_t>(stored));
     *plLength = stored;
     FreeSlot(slot);
     return stored;
+}
+
+void CMngMem::DiscardRQ(int nID) {
+    if (MEM_SENDRQ* slot = ServerSlot(nID)) FreeSlot(slot);
 }
 
 int CMngMem::OpenRqMapByIndex() {
@@ -182,9 +203,7 @@ void CMngMem::ClearAllSlots() {
             return;
         }
         // Whole data fields: a slot may have been left half written by a client that ended.
-        slot->head.lDataSize = 0;
-        std::memset(slot->szData, 0, sizeof slot->szData);
-        Word(slot->head.lInUse).store(0, std::memory_order_release);
+        FreeWholeSlot(slot);
     }
 }
 

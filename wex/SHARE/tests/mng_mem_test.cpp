@@ -152,7 +152,8 @@ TEST(RequestMappings, ReleaseSlotOutOfRangeChangesNothing) {
 }
 
 // A stored length is checked against the data field (64000 bytes) and the reader's capacity
-// before anything is copied; a damaged slot is refused and stays as it is.
+// before anything is copied; a damaged slot is refused, and freed whole: its command has reached
+// the server, so no one else would ever free it.
 TEST(RequestMappings, StoredLengthIsCheckedBeforeCopying) {
     LogCapture log;
     CMngMem client;
@@ -185,7 +186,9 @@ TEST(RequestMappings, StoredLengthIsCheckedBeforeCopying) {
         } else {
             EXPECT_EQ(got, "<-1>") << c.stored;
             EXPECT_TRUE(log.Contains(c.log)) << c.log;
-            EXPECT_EQ(raw.slot(0).head.lInUse, 1) << "a refused slot is not freed";
+            EXPECT_EQ(raw.slot(0).head.lInUse, 0) << "a refused slot is freed";
+            EXPECT_EQ(raw.slot(0).head.lDataSize, 0);
+            EXPECT_TRUE(AllZero(raw.slot(0).szData, SIZE_DATA));
         }
     }
 }

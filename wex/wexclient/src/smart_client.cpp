@@ -687,6 +687,22 @@ pal::LRESULT CSmartClient::SendCommand(pal::ULONG_PTR dwData, const void* pRecor
     return pal::SendMessage(m_hServerWnd, pal::WM_COPYDATA, wParam, reinterpret_cast<pal::LPARAM>(&cds));
 }
 
+bool CSmartClient::SendSlotCommand(pal::ULONG_PTR dwData, const wexsvr::CMD_RECORD& rec,
+                                   pal::LRESULT* pAnswer) {
+    pal::COPYDATASTRUCT cds;
+    cds.dwData = dwData;
+    cds.cbData = static_cast<pal::DWORD>(sizeof rec);
+    cds.lpData = const_cast<wexsvr::CMD_RECORD*>(&rec);
+    // A send without a limit, as SendMessage is, that tells a command the server never had
+    // from one it answered.
+    pal::DWORD_PTR result = 0;
+    const bool delivered =
+        pal::SendMessageTimeout(m_hServerWnd, pal::WM_COPYDATA, 0, reinterpret_cast<pal::LPARAM>(&cds),
+                                pal::SMTO_NORMAL, 0xFFFFFFFFu, &result) != 0;
+    *pAnswer = static_cast<pal::LRESULT>(result);
+    return delivered;
+}
+
 // The server's command window is looked up as the send to it finds it: while this process holds
 // a message connection to the server, whose end it reads as it happens, that asks nothing of the
 // system. A server that ended before its end was read fails the send itself.
@@ -913,10 +929,17 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const MessageBuilder& bu
                  static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
-    const pal::LRESULT answer = SendCommand(wexsvr::CMD_RQ, &rec, sizeof rec);
+    // Once the command has reached the server the slot is the server's, whatever it answers: it
+    // has read and freed the slot, or frees it with its refusal, and by then another process
+    // may hold the same slot again. Only a command that never arrived leaves the slot here.
+    pal::LRESULT answer = 0;
+    if (!SendSlotCommand(wexsvr::CMD_RQ, rec, &answer)) {
+        m_mem.ReleaseSlot(mapId);
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexRQ Fail! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
     if (IsFail(answer)) {
         if (plRqID) *plRqID = -2;
-        m_mem.ReleaseSlot(mapId);
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
@@ -925,7 +948,6 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const MessageBuilder& bu
     if (!args.bUseRP) return pal::S_OK;
     if (m_rq.AddClientRQ(subject.c_str(), args.lCW, static_cast<std::uint16_t>(args.sRecvType), rec.dwInxID,
                          static_cast<std::uint32_t>(rqId), start, args.lRQFlag) == 0) {
-        m_mem.ReleaseSlot(mapId);
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngClient SetAt Fail! - Seq(%ld) , Subject(%s) , dwHandle(%ld)",
                  static_cast<long>(rqId), subject.c_str(), static_cast<long>(args.lCW));
         return pal::E_FAIL;
@@ -1067,8 +1089,11 @@ pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const v
                  static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
-    if (IsFail(SendCommand(wexsvr::CMD_PUBLISH, &rec, sizeof rec))) {
-        m_mem.ReleaseSlot(mapId);
+    // The slot is the server's once the command has reached it (see PostRQ).
+    pal::LRESULT answer = 0;
+    const bool delivered = SendSlotCommand(wexsvr::CMD_PUBLISH, rec, &answer);
+    if (!delivered) m_mem.ReleaseSlot(mapId);
+    if (!delivered || IsFail(answer)) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexPublish Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }

@@ -1293,6 +1293,45 @@ TEST_F(ClientTest, ARequestTooLargeForASlotIsCheckedForTheLinkFirst) {
     }
 }
 
+// Client A's command reaches the server, which reads its slot (and so frees it) and then
+// refuses; meanwhile client B of another process claims the lowest free slot, the same one. A
+// release by A after that answer would empty B's request and free the slot under it: once the
+// command has reached the server, the slot is the server's and A leaves it alone.
+TEST_F(ClientTest, ASlotTheServerHasReadIsNotReleasedByItsClientWhateverTheAnswer) {
+    wexshare::CMngMem clientB;  // the same mappings, as another process sees them
+    const std::string bodyB = "client B's request";
+    int slotB = -1;
+    link->afterRead = [&] { slotB = clientB.AddRQ(bodyB.data(), static_cast<std::int32_t>(bodyB.size())); };
+    const std::string publication(wexshare::PB_DATA + 1, 'p');
+    const struct {
+        const char* name;
+        std::function<pal::HRESULT()> send;
+    } cases[] = {
+        {"a publication over one record",
+         [&] {
+             return client->SendZovPublish("pclocal.note", publication.data(),
+                                           static_cast<std::int32_t>(publication.size()));
+         }},
+        {"a request the link refuses after reading it",
+         [&] {
+             link->refuseAfterRead = true;
+             std::int32_t id = 0;
+             return client->SendZovRQ(wnd.hwnd(), 0, "jxots.acct.inq", "abc", 3, 0, 5, -1, 0, &id);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        slotB = -1;
+        EXPECT_EQ(c.send(), pal::E_FAIL);
+        ASSERT_GE(slotB, 0);
+        // The server reads B's request whole, and only then is the slot free again.
+        std::vector<char> buffer(wexshare::SIZE_DATA);
+        std::int32_t length = static_cast<std::int32_t>(buffer.size());
+        ASSERT_EQ(link->mem.ReadRQ(slotB, &length, buffer.data()), static_cast<std::int32_t>(bodyB.size()));
+        EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(length)), bodyB);
+    }
+}
+
 // A layout request carries its flag value whole at 212 (the paged inquiries' 0x2000 and their
 // next-page 0x2040 among them), bit 0x10000 cleared and Comp added when the data was compressed;
 // a plain request carries the flag byte made from its user flag.

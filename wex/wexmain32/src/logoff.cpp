@@ -14,6 +14,7 @@
 #include "pal/controls.h"
 #include "pal/dialog.h"
 #include "pal/message.h"
+#include "signoff/signoff.h"
 #include "wexclient/wexclient_defs.h"
 #include "zelLang/zelLang.h"
 #include "zelutil/syspath.h"
@@ -34,11 +35,6 @@ constexpr int kLogoutLen = 100;
 constexpr int kUserIdLen = 45;
 constexpr int kUserNameAt = 77;
 constexpr int kUserNameLen = 32;
-
-// The outside sign-off component. It is not part of this installation: when it is registered
-// it is created and released again; its interface is not known here, so it is not called.
-constexpr pal::CLSID kSignOffClass = pal::com::MakeGuid("{8FB38656-E624-40BC-A48E-4E738632430B}");
-constexpr pal::IID kSignOffInterface = pal::com::MakeGuid("{DCCA89F6-31AB-4F61-86C8-6A9D98879A56}");
 
 bool ReadTextKey(int key, std::string* out) {
     pal::VARIANT v1, v2;
@@ -117,11 +113,18 @@ private:
         if (m_nValue != 0 && m_nRqID >= 10 && g_holder)
             WexPublish("pclocalpb.checksignon", &m_nValue, sizeof m_nValue);
         WexDisConnect();
-        // A missing outside component is no error: its step is skipped.
-        pal::com::ComPtr<pal::IUnknown> outside;
-        if (pal::FAILED(pal::CoCreateInstance(kSignOffClass, nullptr, pal::CLSCTX_ALL, kSignOffInterface,
-                                              outside.put_void())))
-            outside.reset();
+        // The outside component ends its session when it holds one; a missing component is no
+        // error: its step is skipped. It is released after the dialog has ended.
+        pal::com::ComPtr<ISignOffOutside> outside;
+        if (pal::SUCCEEDED(pal::CoCreateInstance(CLSID_SignOffOutside, nullptr, pal::CLSCTX_ALL,
+                                                 ISignOffOutside::kIid, outside.put_void())) &&
+            outside) {
+            pal::SHORT held = 0;
+            if (pal::SUCCEEDED(outside->HasSession(&held)) && held == 1) {
+                pal::LONG value = -1;
+                outside->EndSession(&value);
+            }
+        }
         EndDialog(pal::IDOK);
     }
 

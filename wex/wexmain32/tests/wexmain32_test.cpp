@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "paltest/guitest.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
+#include "signoff/signoff.h"
 #include "wexclient/smart_client.h"
 #include "wexclient_test/local_server.h"
 #include "wexmain32/wexmain32.h"
@@ -827,6 +830,103 @@ TEST_F(WexMain32Test, EscapeCancelsOnlyAfterFiveSeconds) {
     EXPECT_TRUE(openAfterFirst);
     EXPECT_FALSE(g_log.WasSet(41));
     EXPECT_TRUE(g_log.published.empty());
+}
+
+// The outside component of the sign-off, as a test registers it: it answers place 21 as told
+// and records the values place 13 gets.
+class SignOffComponent final : public pal::com::ComObject<ISignOffOutside, pal::IClassFactory> {
+public:
+    explicit SignOffComponent(pal::SHORT answer) : answer_(answer) {}
+    pal::HRESULT CreateInstance(pal::IUnknown*, pal::REFIID iid, void** object) override {
+        return QueryInterface(iid, object);
+    }
+    pal::HRESULT LockServer(pal::BOOL) override { return pal::S_OK; }
+    pal::HRESULT GetTypeInfoCount(pal::UINT*) override { return pal::E_NOTIMPL; }
+    pal::HRESULT GetTypeInfo(pal::UINT, pal::LCID, pal::ITypeInfo**) override { return pal::E_NOTIMPL; }
+    pal::HRESULT GetIDsOfNames(pal::REFIID, pal::LPOLESTR*, pal::UINT, pal::LCID, pal::DISPID*) override {
+        return pal::E_NOTIMPL;
+    }
+    pal::HRESULT Invoke(pal::DISPID, pal::REFIID, pal::LCID, pal::WORD, pal::DISPPARAMS*, pal::VARIANT*,
+                        pal::EXCEPINFO*, pal::UINT*) override {
+        return pal::E_NOTIMPL;
+    }
+    pal::HRESULT Reserved7() override { return Unexpected(); }
+    pal::HRESULT Reserved8() override { return Unexpected(); }
+    pal::HRESULT Reserved9() override { return Unexpected(); }
+    pal::HRESULT Reserved10() override { return Unexpected(); }
+    pal::HRESULT Reserved11() override { return Unexpected(); }
+    pal::HRESULT Reserved12() override { return Unexpected(); }
+    pal::HRESULT EndSession(pal::LONG* value) override {
+        ended.push_back(*value);
+        return pal::S_OK;
+    }
+    pal::HRESULT Reserved14() override { return Unexpected(); }
+    pal::HRESULT Reserved15() override { return Unexpected(); }
+    pal::HRESULT Reserved16() override { return Unexpected(); }
+    pal::HRESULT Reserved17() override { return Unexpected(); }
+    pal::HRESULT Reserved18() override { return Unexpected(); }
+    pal::HRESULT Reserved19() override { return Unexpected(); }
+    pal::HRESULT Reserved20() override { return Unexpected(); }
+    pal::HRESULT HasSession(pal::SHORT* result) override {
+        askedWhileConnected.push_back(IsConnected() != 0);
+        *result = answer_;
+        return pal::S_OK;
+    }
+
+    std::vector<bool> askedWhileConnected;
+    std::vector<pal::LONG> ended;
+    int others = 0;
+
+private:
+    pal::HRESULT Unexpected() {
+        ++others;
+        return pal::E_NOTIMPL;
+    }
+    pal::SHORT answer_;
+};
+
+// Once the connection is closed the outside component is asked at place 21; only when it
+// answers 1 does place 13 get -1. The dialog ends with OK either way, and the component is
+// released.
+TEST_F(WexMain32Test, TheOutsideComponentIsAskedAndEndsItsSessionOnlyWhenItHoldsOne) {
+    for (pal::SHORT answer : {0, 1, 2}) {
+        SCOPED_TRACE(answer);
+        g_log = {};
+        Start();
+        pal::com::ComPtr<SignOffComponent> component = pal::com::MakeObject<SignOffComponent>(answer);
+        pal::DWORD cookie = 0;
+        ASSERT_EQ(pal::CoRegisterClassObject(CLSID_SignOffOutside,
+                                             static_cast<pal::IClassFactory*>(component.get()),
+                                             pal::CLSCTX_INPROC_SERVER, pal::REGCLS_MULTIPLEUSE, &cookie),
+                  pal::S_OK);
+        EXPECT_EQ(WexSignOff(0, "Quillbarrow", 1), 1);
+        pal::CoRevokeClassObject(cookie);
+        EXPECT_EQ(component->askedWhileConnected, std::vector<bool>{false});
+        EXPECT_EQ(component->ended, answer == 1 ? std::vector<pal::LONG>{-1} : std::vector<pal::LONG>{});
+        EXPECT_EQ(component->others, 0);
+        component->AddRef();
+        EXPECT_EQ(component->Release(), 1u) << "the component is released";
+    }
+}
+
+// The installation's own component holds no session: registered by its library, it is made
+// and answers 0, and the sign-off ends as without it.
+TEST_F(WexMain32Test, TheInstalledComponentHoldsNoSession) {
+    void* library = dlopen(EXSIGNOFF_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto reg = reinterpret_cast<pal::HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), pal::S_OK);
+    pal::com::ComPtr<ISignOffOutside> component;
+    ASSERT_EQ(pal::CoCreateInstance(CLSID_SignOffOutside, nullptr, pal::CLSCTX_ALL, ISignOffOutside::kIid,
+                                    component.put_void()),
+              pal::S_OK);
+    pal::SHORT held = -1;
+    EXPECT_EQ(component->HasSession(&held), pal::S_OK);
+    EXPECT_EQ(held, 0);
+    component.reset();
+    Start();
+    EXPECT_EQ(WexSignOff(0, "Quillbarrow", 1), 1);
 }
 
 TEST_F(WexMain32Test, TheLogoutRequestCarriesTheUserAndItsSubject) {

@@ -211,15 +211,19 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
     const std::string subject = Field(rec.szSubject, CMD_SUBJECT_LEN);
     IHostLink* link = m_owner.FindCookie(rec.dwCookie);
     switch (pcds->dwData) {
+        // A request or publication names a slot of the request mappings: from here on the slot
+        // is the server's, which frees it on every road, refusals included.
         case CMD_RQ: {
             if (link == nullptr) {
                 ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%d)"),
                          static_cast<int>(rec.dwCookie));
+                m_owner.DiscardRequestSlot(rec.lMapID);
                 return kFail;
             }
             if (!link->IsConnected()) {
                 ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Connection is closed! - Subject(%s) MapID(%ld)"),
                          subject.c_str(), static_cast<long>(rec.lMapID));
+                m_owner.DiscardRequestSlot(rec.lMapID);
                 return kFail;
             }
             const std::int32_t id =
@@ -264,6 +268,7 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
             if (link == nullptr) {
                 ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"),
                          static_cast<long>(rec.dwCookie));
+                m_owner.DiscardRequestSlot(rec.lMapID);
                 return kFail;
             }
             if (link->PublishMapped(rec.lMapID, subject) == 0) {

@@ -305,11 +305,13 @@ pal::HRESULT CWexSocket::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::i
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
+        DiscardRequestSlot(lMapID);
         return pal::E_FAIL;
     }
     if (!link->IsConnected()) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Connection is closed! - Subject(%s) MapID(%ld)"), strSubject.c_str(),
                  static_cast<long>(lMapID));
+        DiscardRequestSlot(lMapID);
         return pal::E_FAIL;
     }
     const std::int32_t id =
@@ -321,6 +323,11 @@ pal::HRESULT CWexSocket::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::i
         return pal::E_FAIL;
     }
     return pal::S_OK;
+}
+
+void CWexSocket::DiscardRequestSlot(std::int32_t lMapID) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
+    m_RefusedSlots.DiscardRQ(lMapID);
 }
 
 pal::HRESULT CWexSocket::SendRQClr(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType) {

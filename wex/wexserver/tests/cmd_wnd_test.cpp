@@ -9,6 +9,7 @@
 #include "paltest/recorder.h"
 #include "server_fixture.h"
 #include "wexserver/info_keys.h"
+#include "wexshare/mng_mem.h"
 
 using namespace wexsvr;
 using namespace wexsvr_test;
@@ -58,6 +59,37 @@ TEST_F(CommandWindow, RequestsPublishAndClose) {
     EXPECT_EQ(Command(CMD_CLOSE, &rq, sizeof rq), 0);
     EXPECT_EQ(socket->FindCookie(cookie), nullptr);
     EXPECT_EQ(socket->GetLinkCount(), 0u);
+}
+
+// A command that names a request slot hands the slot to the server, which frees it on every
+// road, its refusals before any link has read the slot included: the client no longer touches a
+// slot it has announced, so a slot kept here would stay claimed for good.
+TEST_F(CommandWindow, RefusedCommandsFreeTheSlotTheyName) {
+    LogCapture log;
+    const pal::DWORD cookie = Attach();
+    wexshare::CMngMem clientMem;
+    const auto store = [&] { return clientMem.AddRQ("body", 4); };
+    const int first = store();
+    ASSERT_GE(first, 0);
+    const struct {
+        const char* name;
+        pal::ULONG_PTR command;
+        bool knownCookie, connected;
+    } cases[] = {
+        {"request of an unknown cookie", CMD_RQ, false, true},
+        {"request on a closed link", CMD_RQ, true, false},
+        {"publication of an unknown cookie", CMD_PUBLISH, false, true},
+    };
+    int slot = first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        links[0]->connected = c.connected;
+        auto rec = Record(c.knownCookie ? cookie : cookie + 1000, "jxots.test", slot);
+        EXPECT_EQ(Command(c.command, &rec, sizeof rec), kFail);
+        // Claims take the lowest free slot: the same one again once it was freed.
+        slot = store();
+        EXPECT_EQ(slot, first);
+    }
 }
 
 TEST_F(CommandWindow, OtherNumbersAnswerOneAndDoNothing) {

@@ -35,13 +35,17 @@ public:
     int AddRQ(const void* pBody, std::int32_t lLength);
     // Claims the first free known slot with an interlocked compare-exchange; null when none.
     MEM_SENDRQ* ClaimSlot();
-    // Frees a slot whose body was never taken.
+    // Frees a slot whose command never reached the server. Once the server has the command the
+    // slot is the server's, whatever it answers: it frees the slot on every road.
     void ReleaseSlot(int nID);
 
     // ---- Server side ----
     // Copies a slot's body into pBuffer (capacity *plLength, at most SIZE_DATA is ever
-    // copied) and frees the slot. The length copied, also in *plLength; -1 on failure.
+    // copied) and frees the slot. The length copied, also in *plLength; -1 on failure (a slot
+    // whose stored length cannot be read is freed too).
     std::int32_t ReadRQ(int nID, std::int32_t* plLength, void* pBuffer);
+    // Frees the slot of a command the server refuses before reading it.
+    void DiscardRQ(int nID);
     // Opens the existing mappings this process does not know yet, in order; creates none.
     int OpenRqMapByIndex();
     // Empties and frees every known slot.
@@ -53,8 +57,13 @@ public:
 private:
     void IndexSlots(MEM_SENDRQ* pView);
     MEM_SENDRQ* FindSlot(int nID) const;
+    // A slot of the server's side by id, opening the mappings it does not know yet; null (logged)
+    // for an id outside them.
+    MEM_SENDRQ* ServerSlot(int nID);
     // Clears the body's bytes and the length, then the in-use word.
     static void FreeSlot(MEM_SENDRQ* pSlot);
+    // The same for a slot whose length cannot be trusted: the whole data field.
+    static void FreeWholeSlot(MEM_SENDRQ* pSlot);
 
     std::array<pal::SharedMemory, RQ_MAX_MAPS> m_maps;
     std::map<int, MEM_SENDRQ*> m_mapSlots;

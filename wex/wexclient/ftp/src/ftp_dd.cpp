@@ -136,6 +136,9 @@ bool ResolveFtpLocalPath(std::string& strName, const FtpSettings& settings, std:
             const std::string key0 = std::string(zelGetRegistryRoot(0)) + settings.strProject;
             if (!ReadRegString(pal::HKEY_CURRENT_USER, key0.c_str(), "Path", "", path, sizeof path) || !*path)
                 return fail(EXLC("Failed to read Path!"));
+            // The folder is taken as the host meant it, but the result must still lie inside
+            // the transfer folder (below): "Path" is normally the installation folder, and a
+            // reply must not write over the programs and libraries there.
             base = fs::path(pal::NativePath(path));
         }
     } else if (!name.empty() && name[0] == '/') {
@@ -196,8 +199,10 @@ int RunFtpDd(const std::string& instruction, const FtpSettings& settings, CFtpTr
     if (hostFile.empty()) return fail(EXLC("FTP Error: no host file name"));
     if (localFile.empty()) return fail(EXLC("FTP Error: No Locale Name"));
 
-    const char verb = static_cast<char>(std::toupper(static_cast<unsigned char>(command[0])));
-    if (verb != 'G' && verb != 'P') return 0;
+    // The command letters are the host's capitals: "G" receives, "P" sends, and any other letter
+    // (a lower-case one included) ends the instruction without a transfer.
+    const char verb = command[0];
+    if (verb != 'G' && verb != 'P') return fail(Fmt(EXLC("FTP Error: unknown command(%s)"), command.c_str()));
     std::string why;
     if (!ResolveFtpLocalPath(localFile, settings, &why)) return fail(why);
     log.Line(Fmt(EXLC("Local filename %s"), localFile.c_str()));
@@ -218,9 +223,8 @@ int RunFtpDd(const std::string& instruction, const FtpSettings& settings, CFtpTr
     ftp.TakeResponseLines();  // the greeting
     log.Line(Fmt(EXLC("Ftp Connect %s"), address.c_str()));
 
-    const int type = command.size() > 1 && std::toupper(static_cast<unsigned char>(command[1])) == 'A'
-                         ? pal::FtpClient::kAscii
-                         : pal::FtpClient::kImage;
+    const int type =
+        command.size() > 1 && command[1] == 'A' ? pal::FtpClient::kAscii : pal::FtpClient::kImage;
     static const char* const kTypeFail[] = {"", "Ftp SetTransferType Fail! - invalid type(%s)",
                                             "Ftp SetTransferType Fail! - no response from server(%s)",
                                             "Ftp SetTransferType Fail! - request denied by server(%s)"};

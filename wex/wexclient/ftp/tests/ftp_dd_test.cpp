@@ -166,6 +166,8 @@ TEST_F(FtpDdTest, InstructionChecks) {
         {"G, ,tester,s3cret,remote.dat,x.dat", "Ftp Information Decomposition Error(IP Addr)"},
         {"G," + a + ",tester,s3cret, \t ,x.dat", "FTP Error: no host file name"},
         {"G," + a + ",tester,s3cret,remote.dat,\r\n", "FTP Error: No Locale Name"},
+        {"g," + a + ",tester,s3cret,remote.dat,lower.dat", "FTP Error: unknown command(g)"},
+        {"X," + a + ",tester,s3cret,remote.dat,y.dat", "FTP Error: unknown command(X)"},
         {"G," + a + ",,,remote.dat,anon.dat", ""},  // anonymous
         {"GA," + a + ",tester,s3cret, remote.dat ,sub/plain.dat", ""},
     };
@@ -186,9 +188,7 @@ TEST_F(FtpDdTest, InstructionChecks) {
     EXPECT_EQ(qbtest::ReadFile(settings.strTransferDir + "/anon.dat"), "r");
     EXPECT_EQ(qbtest::ReadFile(settings.strTransferDir + "/sub/plain.dat"), "r");
     EXPECT_FALSE(fs::exists(root + "/ro/up.dat"));
-    EXPECT_EQ(RunFtpDd("X," + a + ",tester,s3cret,remote.dat,y.dat", settings,
-                       *std::make_unique<CFtpTransferLog>(settings.strLogDir)),
-              0);
+    EXPECT_FALSE(fs::exists(settings.strTransferDir + "/lower.dat"));
     EXPECT_FALSE(fs::exists(settings.strTransferDir + "/y.dat"));
     EXPECT_EQ(AllClientLog().find("s3cret"), std::string::npos);
     EXPECT_EQ(qbtest::ReadFile(CFtpTransferLog(settings.strLogDir).Path()).find("s3cret"), std::string::npos);
@@ -229,10 +229,16 @@ TEST_F(FtpDdTest, LocalNamesStayInTheTransferFolder) {
             EXPECT_EQ(name, c.name);
         }
     }
-    // A "Path" outside the transfer folder is refused.
-    ASSERT_TRUE(WriteRegString(pal::HKEY_CURRENT_USER, pimKey.c_str(), "Path", "/tmp"));
-    std::string name = "@PIM@x.dat";
-    EXPECT_FALSE(ResolveFtpLocalPath(name, settings));
+    // A "Path" outside the transfer folder is refused, the installation's own above all: the
+    // transfer folder lies inside it, and a reply must not replace its programs.
+    for (const std::string& path : {std::string("/tmp"), fs::path(d).parent_path().string()}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(WriteRegString(pal::HKEY_CURRENT_USER, pimKey.c_str(), "Path", path.c_str()));
+        std::string name = "@PIM@x.dat";
+        std::string why;
+        EXPECT_FALSE(ResolveFtpLocalPath(name, settings, &why));
+        EXPECT_EQ(why, "FTP Error: local file outside the transfer folder(@PIM@x.dat)");
+    }
 }
 
 }  // namespace

@@ -261,6 +261,10 @@ private:
     void ReportError(const std::string& text);
     pal::LRESULT SendCommand(pal::ULONG_PTR dwData, const void* pRecord, std::size_t size,
                              pal::WPARAM wParam = 0);
+    // Sends a command that names a request slot. False when the command never reached the
+    // server (its window is gone, or its process ended before it answered): only then is the
+    // slot still the client's to release. Otherwise *pAnswer holds the server's answer.
+    bool SendSlotCommand(pal::ULONG_PTR dwData, const wexsvr::CMD_RECORD& rec, pal::LRESULT* pAnswer);
     wexsvr::CMD_RECORD MakeRecord(const std::string& subject) const;
     // Whether the server's command window takes a command now.
     bool ServerWindowAlive() const;

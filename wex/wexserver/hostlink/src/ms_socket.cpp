@@ -187,6 +187,10 @@ bool CMSSocket::ProcessFrames() {
             m_pOwner->ReportPcError(text, static_cast<std::int32_t>(std::strlen(text)), false);
             ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("[MS] NeedSize(%ld)> Strange data beyond %ld limit"),
                      static_cast<long>(cut.length), static_cast<long>(FRAME_MAX_RECV));
+            // As on the main link: a bad length leaves the stream without a frame boundary, and
+            // the bytes that follow would be read out of step (or as frames they are not). The
+            // second link is dropped and made again, rather than emptied and read on; the main
+            // link and its clients stay as they are meanwhile.
             return false;
         }
         std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());

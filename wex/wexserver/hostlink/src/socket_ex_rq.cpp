@@ -163,12 +163,15 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
                                std::int32_t lUserFlag, std::int32_t lTimeOut, std::int32_t lReplyWanted) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
+    // The slot is the server's from here on: a refusal before it is read frees it too.
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject can not be NULL!");
+        m_Mem.DiscardRQ(lMapID);
         return -1;
     }
     if (GetSafeHwnd() == 0) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Socket window NULL - Subject(%s)", strSubject.c_str());
+        m_Mem.DiscardRQ(lMapID);
         return -1;
     }
     // The frame is sent up to the body's length, so only the header needs clearing.

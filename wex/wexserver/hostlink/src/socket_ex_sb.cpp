@@ -48,12 +48,21 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
+    // The host learns of a subscription through a list item, whose subject field, as every
+    // subject field of the wire, holds 32 characters, zero-terminated only when shorter: the
+    // client's longest subject fits whole. (Held to 31 characters, a 32-character subject was
+    // answered "registered already" and reached no one, and the client waited for nothing.) A
+    // longer subject for the host, which no field carries, fails aloud; a local subject builds
+    // no item and is taken as it comes.
+    if (subject.size() > SUBJECT_LEN && !IsLocalSubject(subject)) {
+        if (plFlag != nullptr) *plFlag = 0;
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Subject too long for a list item(%s)", subject.c_str());
+        return 0;
+    }
     std::uint16_t key = 0;
     {
         pal::RecursiveMutexLock lock(m_csLink);
-        // A subject that does not fit a list item with its terminating zero is refused.
-        if (!subject.empty() && subject.size() < SUBJECT_LEN)
-            key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
+        if (!subject.empty()) key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
         if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
         if (key == 0) return 1;
         if (!IsLocalSubject(subject))
@@ -96,8 +105,10 @@ int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, i
     }
     const std::string subject = TrimSubject(strSubject);
     pal::RecursiveMutexLock lock(m_csLink);
+    // The multi forms build no list item (the client asks the host for the listed codes itself),
+    // so no item's subject limit applies here.
     std::uint16_t key = 0;
-    if (!subject.empty() && subject.size() < SUBJECT_LEN) key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
+    if (!subject.empty()) key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
     if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
     return 1;
 }

@@ -437,6 +437,23 @@ TEST_F(HostLinkTest, BadFrameLengthDropsAndReconnectsTheLink) {
     EXPECT_EQ(link_->GetReconnectCount(), 0);
 }
 
+// The second link keeps the main link's rule for a bad frame length: it is dropped and made
+// again, the main link left as it is.
+TEST_F(HostLinkTest, BadFrameLengthOnTheSecondLinkDropsAndReconnectsItAlone) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    CMSSocket* ms = link_->SecondLink();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1; }));
+    const int main = host_->ConnOf("main");
+    const int second = host_->ConnOf("second");
+    wexshare_test::LogCapture log;
+    host_->Command("badlen 65001 second");
+    EXPECT_TRUE(paltest::PumpUntil([&] { return host_->ConnOf("second") != second && ms->GetReady() == 1; },
+                                   std::chrono::seconds(60)));
+    EXPECT_TRUE(log.Contains("[MS] NeedSize(65001)> Strange data beyond 65000 limit")) << log.All();
+    EXPECT_EQ(host_->ConnOf("main"), main);
+    EXPECT_TRUE(link_->IsConnected());
+}
+
 TEST_F(HostLinkTest, PendingRequestIsAnsweredWhenTheLinkDrops) {
     ASSERT_EQ(Connect(), 1) << error_;
     host_->Command("silent main");
@@ -1321,6 +1338,49 @@ TEST_F(HostLinkTest, ServiceHeaderCarriesAWholeThirtyTwoCharacterSubject) {
         const char* field = replies[0].szData + offsetof(wexlink::WexServiceHeader, szSubject);
         EXPECT_EQ(std::string(field, strnlen(field, 32)), c.sent);
     }
+}
+
+// A subscription the host must learn of travels in a list item whose subject field holds 32
+// characters, zero-terminated only when shorter: the client's longest subject reaches the host
+// whole, and only a longer one, which no field carries, fails aloud. Local subjects and the
+// multi forms build no item.
+TEST_F(HostLinkTest, ListItemsCarryWholeThirtyTwoCharacterSubjectsAndALongerOneFailsAloud) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    const std::string name32 = "acc.bpm.blnbdwn.selaccdpchprvclc";
+    const std::string local32 = "pclocal.blnbdwn.selaccdpchprvclc";
+    ASSERT_EQ(name32.size(), 32u);
+    ASSERT_EQ(local32.size(), 32u);
+    const auto single = [&](const std::string& s, int* flag) { return link_->SendSB(cookie_, s, flag); };
+    const auto multi = [&](const std::string& s, int* flag) { return link_->SendMultiSB(cookie_, s, flag); };
+    const struct {
+        std::string subject;
+        std::function<int(const std::string&, int*)> send;
+        int answer, flag;
+    } cases[] = {
+        {name32.substr(0, 31), single, 1, 1},  {name32, single, 1, 1},
+        {name32 + "x", single, 0, 0},          {local32, single, 1, 1},
+        {"m" + name32.substr(1), multi, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        wexshare_test::LogCapture log;
+        int flag = -1;
+        EXPECT_EQ(c.send(c.subject, &flag), c.answer);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(log.Contains("Subject too long for a list item(" + c.subject + ")"), c.answer == 0)
+            << log.All();
+    }
+    EXPECT_TRUE(host_->WaitFor(" subject=" + name32.substr(0, 31) + " list")) << host_->Out();
+    EXPECT_TRUE(host_->WaitFor(" subject=" + name32 + " list")) << host_->Out();
+    // The local one is served whole.
+    const std::string note = "note";
+    ASSERT_EQ(link_->PublishMapped(clientMem_.AddRQ(note.data(), 4), local32), 1);
+    bool seen = false;
+    EXPECT_TRUE(paltest::PumpUntil([&] {
+        for (const auto& pb : TakePublications())
+            seen = seen || std::string(pb.szSubject, strnlen(pb.szSubject, 32)) == local32;
+        return seen;
+    }));
 }
 
 // Giving up the reconnection closes the link as a whole (Close with no client): it logs "Call

@@ -20,6 +20,7 @@
 #include "wexserver/client_watch.h"
 #include "wexserver/host_link.h"
 #include "wexshare/key_table.h"
+#include "wexshare/mng_mem.h"
 #include "wexshare/share_value.h"
 
 class CCmdWnd;
@@ -141,6 +142,10 @@ public:
     void OnExitTimer();
     // Every link closed as a whole and destroyed; both tables emptied.
     void CloseAllLinks();
+    // Frees the request slot of a command refused before any link read it (no link for the
+    // cookie, or the link is not connected): once a command has reached the server its slot is
+    // the server's, and the client leaves it alone whatever the answer.
+    void DiscardRequestSlot(std::int32_t lMapID);
 
     pal::HWND GetCmdWnd() const;
     void SetTrayWnd(pal::HWND hTray) { m_hTrayWnd = hTray; }
@@ -177,6 +182,8 @@ private:
     std::string m_strAdapter;
     wexsvr::CSocketCount m_SocketCount;
     std::unique_ptr<CCmdWnd> m_pCmdWnd;
+    // The request mappings as the refusals above see them (each link keeps its own for reading).
+    wexshare::CMngMem m_RefusedSlots;
     pal::HWND m_hTrayWnd = 0;
     pal::DWORD m_dwMainThread = 0;
     bool m_bExitTimerSet = false;

@@ -4,6 +4,7 @@
 // through a host link without transport whose client queues are the real ones of CMngRecvQ.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ public:
         if (mem.ReadRQ(mapId, &len, body.data()) < 0) return -1;
         body.resize(static_cast<std::size_t>(len));
         last = {handle, recvType, inx, subject, flag, timeout, reply, std::move(body)};
+        if (afterRead) afterRead();
+        // As the real link's refusals after the read ("MngRQ SetAt Fail", a failed encryption).
+        if (refuseAfterRead) return -1;
         return ++nextId;
     }
     int SendSB(pal::DWORD, const std::string& s, int* f) override {
@@ -71,7 +75,16 @@ public:
     }
     int SendMultiSB(pal::DWORD, const std::string&, int* f) override { return *f = 1; }
     int SendMultiSBClear(pal::DWORD, const std::string&, int* f) override { return *f = 1; }
-    int PublishMapped(std::int32_t, const std::string&) override { return 1; }
+    // Reads the slot and refuses a body over one publication record afterwards, as the real
+    // link does.
+    int PublishMapped(std::int32_t mapId, const std::string&) override {
+        mem.OpenRqMapByIndex();
+        std::vector<char> body(wexshare::SIZE_DATA);
+        std::int32_t len = static_cast<std::int32_t>(body.size());
+        if (mem.ReadRQ(mapId, &len, body.data()) < 0) return 0;
+        if (afterRead) afterRead();
+        return len > wexshare::PB_DATA ? 0 : 1;
+    }
     int DeleteRQ(pal::DWORD, pal::DWORD, std::int16_t) override { return 1; }
     std::int32_t SetData(std::int32_t key, const wexsvr::ShareVar& v1, const wexsvr::ShareVar&) override {
         data[key] = v1;
@@ -103,6 +116,9 @@ public:
     std::uint16_t protocol = 0, userType = 0;  // as the client asked at connect
     std::int32_t nextId = 100;
     Request last{};
+    // Runs between the read of a request or publication slot and the link's answer.
+    std::function<void()> afterRead;
+    bool refuseAfterRead = false;
     std::vector<std::string> sbSubjects, sbcSubjects;
     std::map<int, wexsvr::ShareVar> data;
 };

@@ -64,6 +64,11 @@ std::string BuildInstruction(const wexshare::MEM_RP_SLOT& slot);
 // *pstrError) when the name is absolute, holds "..", or ends outside the transfer folder, and
 // for "@PIM@" without a project or a "Path": the name is not kept as it came, since the file
 // would then land in a folder the host did not mean.
+// "@PIM@" names are held to the transfer folder as well. The project's "Path" is the
+// installation folder itself, where the programs and libraries lie; a file named by a network
+// reply must never be able to replace one of them. With the installation's own "Path" every
+// "@PIM@" transfer is therefore refused ("local file outside the transfer folder"), which the
+// README's security notes tell the user.
 bool ResolveFtpLocalPath(std::string& strName, const FtpSettings& settings, std::string* pstrError = nullptr);
 
 // Runs one instruction: 1 on a completed transfer, else 0.

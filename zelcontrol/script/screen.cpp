@@ -510,7 +510,7 @@ void buCScreen::HandleChildNotice(int code, pal::LPARAM lParam) {
 
 void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window, CWindowlessChildren& windowless,
                              std::vector<IVDPUIC*>& floating, zelcore::IZelSite* site, int code,
-                             pal::LPARAM lParam) {
+                             pal::LPARAM lParam, int design_mode) {
     if (code == CNC_QUERY_SCALE) {
         auto* scale = reinterpret_cast<double*>(lParam);
         if (scale != nullptr) {
@@ -533,6 +533,7 @@ void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window, CW
             container.SetBoldAll(container.GetBold(), false);
             container.Layouter().AddControl(child);
             child->SetContainer(&container);
+            if (design_mode >= 0) child->SetDesignMode(design_mode);
             child->SetHostSite(site);
             if (child->IsContainer() != 0) {
                 if (IVDPContainer* c = child->GetContainerInterface())

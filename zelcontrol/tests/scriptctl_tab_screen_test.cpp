@@ -242,16 +242,9 @@ TEST_F(ScriptCtlPanels, CanvasFindsItsChildCreationByName) {
         "void ShowArgsAgain() { cnvArgs.Show(true); }\n"
         "int Get() { return g_creates; }\n");
     Site site(400, 260);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Lazy", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 160), 1)
-        << (boxes_.empty() ? "" : boxes_[0]);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = screen_test::StartScreen(site, "Lazy", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     const std::string module = screen->ModuleName();
     auto* cnv = Find<buCCanvas>(screen->Children(), "cnv");
     auto* with_args = Find<buCCanvas>(screen->Children(), "cnvArgs");

@@ -336,6 +336,21 @@ TEST(ScriptCtlButtonImage, ScreenFilesAndImageListEntriesEachByTheirOwnPrefix) {
     const QImage shown = paltest::Grab(button);
     button.SetImage("il:0", 0, "il:1", 0xFF00FF);
     EXPECT_EQ(paltest::Grab(button), shown);
+
+    // A list entry in and a file out: the resting picture is the file's (red), taken by its own
+    // prefix, not a file named after the list entry's number.
+    vdprte::ImageList* second = vdprte::ImageList::Create();
+    second->Add(b0);
+    button.SetImageList(second);
+    second->Release();
+    button.SetImage("il:0", 0, "sys:scriptctl_in.bmp", 0xFF00FF);
+    const QImage mixed = paltest::Grab(button);
+    int red = 0;
+    for (int y = 0; y < mixed.height(); ++y)
+        for (int x = 0; x < mixed.width(); ++x)
+            red += paltest::PixelAt(mixed, x, y) == pal::RGB(255, 0, 0) ? 1 : 0;
+    EXPECT_GT(red, 12 * 9 / 2);
+    button.SetImageList(nullptr);
     pal::DeleteObject(b0);
     pal::DeleteObject(b1);
     std::filesystem::remove(file);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "folder_writes.h"
 #include "pal/profile.h"
 #include "pal/text.h"
 #include "trace_fixture.h"
@@ -97,8 +98,11 @@ TEST_F(ConfigTest, FirstApplyReportsEverythingThenOnlyChanges) {
     trace.ConfigApply(&dialog, false);
     EXPECT_EQ(Mark("12345_000"), "1");
 
-    // The pending-write timer writes the entries to the screen's trace file.
+    // The pending-write timer writes the entries to the screen's trace file, in one rewrite.
+    qbtest::FolderWrites writes(folder);
+    ASSERT_TRUE(writes.Watching());
     Advance(165000);
+    EXPECT_EQ(writes.Replacements("12345.ini"), 1);
     const std::string screen_file = folder + "/12345.ini";
     EXPECT_EQ(pal::Profile::Get("CONFIG", "0001", "", screen_file), "red");
     EXPECT_EQ(pal::Profile::Get("CONFIG", "0002", "", screen_file), "12");

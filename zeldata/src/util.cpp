@@ -1,6 +1,7 @@
 // Folders, text reading, whole-file writes and the small process-wide hooks of zeldata.
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "zelutil/coreutil.h"
@@ -112,17 +114,7 @@ std::string CustomerKey(std::string customerNo) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !flushed || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return pal::AtomicWriteFile(path, std::string(bytes), 0666);
 }
 
 bool FileExists(const std::string& path) {
@@ -131,9 +123,10 @@ bool FileExists(const std::string& path) {
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(from, ec)) return false;
-    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    struct stat st {};
+    const auto bytes = pal::ReadWholeFile(from, &st);
+    if (!bytes || !S_ISREG(st.st_mode)) return false;
+    return pal::AtomicWriteFile(to, *bytes, st.st_mode & 0777);
 }
 
 bool WexGetData(int key, const WexValue& in, WexValue& out) {

@@ -133,27 +133,48 @@ TEST(AccInfo, StaffLevelsAndEmptyAccountList) {
     EXPECT_EQ(GetIAccInfo()->GetUserLevel(), 0);
 }
 
-TEST(VadroPolicy, GradeCheckFailsClosed) {
+// The grade check starts from "a" and staff, and a failed inquiry gives "f": both pass, so a user
+// whose grade cannot be read keeps the screens. Only a customer's letter above "i" is refused.
+TEST(VadroPolicy, GradeCheckStartsOpenAndRefusesLettersAboveI) {
     Root root(false);
     IVadroPolicy* policy = GetIVadroPolicy();
+    struct Case {
+        const char* what;
+        const char* type;    // key 34; null: unanswered
+        const char* grade;   // key 12; null: unanswered
+        const char* signOn;  // key 59; null: unanswered
+        char letter;
+        char staff;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no answer for the user type", nullptr, nullptr, nullptr, 'f', 1, true},
+        {"customer, grade unknown", "1", nullptr, nullptr, 'f', 0, true},
+        {"customer, grade from the sign-on record", "1", nullptr, "c", 'c', 0, true},
+        {"customer j", "1", "j", nullptr, 'j', 0, false},
+        {"customer i", "1", "i", nullptr, 'i', 0, true},
+        {"customer v counts as a", "1", "v", nullptr, 'a', 0, true},
+        {"customer A (capital)", "1", "A", nullptr, 'A', 0, true},
+        {"staff without a grade", "3", nullptr, nullptr, 'f', 1, true},
+        {"staff z", "3", nullptr, "z", 'z', 1, true},
+        {"another user type", "2", "j", "j", 'a', 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.wex.values.clear();
+        if (c.type != nullptr) root.wex.values[34] = WexValue::FromText(c.type);
+        if (c.grade != nullptr) root.wex.values[12] = WexValue::FromText(c.grade);
+        if (c.signOn != nullptr) root.wex.values[59] = WexValue::FromText(c.signOn);
+        char letter = 0, staff = 0;
+        policy->GetGrade(letter, staff);
+        EXPECT_EQ(letter, c.letter);
+        EXPECT_EQ(staff, c.staff);
+        EXPECT_EQ(policy->IsGradeAllowed(), c.allowed);
+    }
+    // No PC client at all: the same as a failed inquiry.
     zeldata::SetWexDataSource(nullptr);
-    EXPECT_FALSE(policy->IsGradeAllowed());  // no PC client
-    zeldata::SetWexDataSource(&root.wex);
-    EXPECT_FALSE(policy->IsGradeAllowed());  // no answer for the user type
-
-    root.wex.values[34] = WexValue::FromText("1");
-    EXPECT_FALSE(policy->IsGradeAllowed());  // customer, grade unknown
-    root.wex.values[59] = WexValue::FromText("c");
-    EXPECT_TRUE(policy->IsGradeAllowed());  // key 12 unanswered: the sign-on grade counts
-    root.wex.values[12] = WexValue::FromText("j");
-    EXPECT_FALSE(policy->IsGradeAllowed());
-    root.wex.values[12] = WexValue::FromText("v");
-    char letter = 0, staff = 0;
-    policy->GetGrade(letter, staff);
-    EXPECT_EQ(letter, 'a');
-    EXPECT_EQ(staff, 0);
-    root.wex.values[34] = WexValue::FromText("3");
     EXPECT_TRUE(policy->IsGradeAllowed());
+    zeldata::SetWexDataSource(&root.wex);
 }
 
 // The show-spam option is read from "tr7001.ini" when the policy is made (on when the file has

@@ -36,6 +36,20 @@ TEST(PortMgr, DefaultGroupsAndNoWriteWithoutChange) {
     EXPECT_FALSE(std::filesystem::exists(PortFile(root, "USERPORT0.dat")));
 }
 
+// Ending the manager without the flag that frees it still saves the changed lists; ending it
+// again later does not write its emptied tables over them.
+TEST(PortMgr, DeleteWithoutTheFreeFlagSavesAndTheLaterEndKeepsTheFile) {
+    Root root;
+    IVDPortMgr* port = zelGetIVDPortMgr();
+    EXPECT_TRUE(port->AddItemToGroup(700, "A000001", "First"));
+    port->Delete(0);
+    const std::string file = PortFile(root, "USERPORT0.dat");
+    const std::string saved = qbtest::ReadFile(file);
+    EXPECT_NE(saved.find("A000001"), std::string::npos) << saved;
+    EXPECT_EQ(ReleaseZelDataMgr(0), 1);
+    EXPECT_EQ(qbtest::ReadFile(file), saved);
+}
+
 TEST(PortMgr, LoadTokensLimitsAndDuplicateGroups) {
     Root root;
     std::string items = "Items-2$";

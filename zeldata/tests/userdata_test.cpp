@@ -263,6 +263,14 @@ TEST(CodeFilter, FileFormatAndMoreThan600Codes) {
     ReleaseZelDataMgr(0);
     EXPECT_EQ(qbtest::ReadFile(file), "HEAD:7:700:\nBODY$" + body);
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+
+    // A code stored twice is read, kept and written back twice.
+    qbtest::WriteFile(file, "HEAD:1:3:\nBODY$A1$A1$B2$");
+    filter = zelGetIVDCodeFilter();
+    EXPECT_EQ(filter->GetCount(), 3);
+    EXPECT_STREQ(filter->GetCode(1), "A1");
+    ReleaseZelDataMgr(0);
+    EXPECT_EQ(qbtest::ReadFile(file), "HEAD:1:3:\nBODY$A1$A1$B2$");
 }
 
 // The dialog is offered the first 600 codes, each cut to 12 bytes; an accepted answer of at most
@@ -299,10 +307,11 @@ TEST(CodeFilter, TheDialogEditsTheCodesItWasShown) {
 
     answer(1, {"NEW  ", "", "C650"}, 3);
     EXPECT_EQ(filter->EditWithDialog(first, 0, nullptr), 1);
-    EXPECT_EQ(filter->GetCount(), 101);  // NEW, C650, and C600 to C699 once each
+    EXPECT_EQ(filter->GetCount(), 102);  // NEW, C650, and C600 to C699 as stored: C650 twice
     EXPECT_STREQ(filter->GetCode(0), "NEW");
     EXPECT_STREQ(filter->GetCode(1), "C650");
     EXPECT_STREQ(filter->GetCode(2), "C600");
+    EXPECT_STREQ(filter->GetCode(52), "C650");
     EXPECT_FALSE(filter->IsExcluded("C1"));
     EXPECT_TRUE(filter->IsExcluded("C699"));
 
@@ -312,9 +321,9 @@ TEST(CodeFilter, TheDialogEditsTheCodesItWasShown) {
     EXPECT_EQ(filter->EditCandidatesWithDialog(first), 1);
     EXPECT_EQ(script->candidateCount, 2);
     EXPECT_STREQ(script->candidates[0], "K1");
-    EXPECT_EQ(filter->GetCount(), 101);
+    EXPECT_EQ(filter->GetCount(), 102);
     ReleaseZelDataMgr(0);
-    EXPECT_EQ(qbtest::ReadFile(file).substr(0, 18), "HEAD:3:101:\nBODY$N");
+    EXPECT_EQ(qbtest::ReadFile(file).substr(0, 18), "HEAD:3:102:\nBODY$N");
 }
 
 // Ending the list writes the file, an empty list as its head line; Delete without bit 0 writes

@@ -196,7 +196,8 @@ public:
             entries.push_back({"VADRO MKCOLOR", Key(i), std::to_string(it->second)});
         }
         entries.push_back({"VADRO MKCOLOR", "APPLY_CODE_PROP", std::to_string(m_nApplyCodeProp)});
-        pal::Profile::WriteEntries(entries, IniFile());
+        if (!pal::Profile::WriteEntries(entries, IniFile()))
+            CodeTableLog(("user file not written: " + IniFile()).c_str());
         return 1;
     }
 

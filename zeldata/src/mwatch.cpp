@@ -244,7 +244,8 @@ private:
             entries.push_back(
                 {section, "SignalName", std::string(TextOf(s.signalName, sizeof s.signalName))});
         }
-        pal::Profile::WriteEntries(entries, m_iniPath);
+        if (!pal::Profile::WriteEntries(entries, m_iniPath))
+            CodeTableLog(("user file not written: " + m_iniPath).c_str());
     }
 
     // From the last registered window to the first; windows that are gone are dropped. A window

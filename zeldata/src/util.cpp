@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "datamgr.h"
 #include "internal.h"
 #include "pal/file_util.h"
 #include "pal/message.h"
@@ -113,8 +115,17 @@ std::string CustomerKey(std::string customerNo) {
     return customerNo;
 }
 
+// A user file that could not be written is named in the log: the callers keep going (the
+// earlier file stays), and without the line nothing would tell why a change did not stay.
+static void LogNotWritten(const std::string& path, int error) {
+    const std::string line = "user file not written (" + std::string(std::strerror(error)) + "): " + path;
+    CodeTableLog(line.c_str());
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    return pal::AtomicWriteFile(path, std::string(bytes), 0666);
+    if (pal::AtomicWriteFile(path, std::string(bytes), 0666)) return true;
+    LogNotWritten(path, errno);
+    return false;
 }
 
 bool FileExists(const std::string& path) {
@@ -126,7 +137,9 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
     struct stat st {};
     const auto bytes = pal::ReadWholeFile(from, &st);
     if (!bytes || !S_ISREG(st.st_mode)) return false;
-    return pal::AtomicWriteFile(to, *bytes, st.st_mode & 0777);
+    if (pal::AtomicWriteFile(to, *bytes, st.st_mode & 0777)) return true;
+    LogNotWritten(to, errno);
+    return false;
 }
 
 bool WexGetData(int key, const WexValue& in, WexValue& out) {

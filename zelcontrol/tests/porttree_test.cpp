@@ -150,6 +150,15 @@ TEST(PortTree, WatchListsNumberingAndRefresh) {
     t.tree->SetWatchCodesOff(2);
     EXPECT_TRUE(t.Children(t.t->GetRootItem()).empty());
     EXPECT_EQ(t.Count("701"), 0);
+    // The watch branch that stopped early (codes off) has ended its building all the same: a
+    // selection made afterwards is told.
+    t.tree->SetGroupMask(PORTTREE_WATCH | PORTTREE_STOCK);
+    ASSERT_EQ(t.Roots(), (std::vector<std::string>{"Stock Type", "Watchlist"}));
+    t.owner.notices.clear();
+    t.t->SelectItem(t.t->GetChildItem(t.t->GetRootItem()));
+    t.owner.Drain();
+    EXPECT_EQ(t.owner.notices.size(), 1u);
+    EXPECT_EQ(t.tree->GetSelectedKey(), std::string("stock_all"));
 }
 
 TEST(PortTree, SelectionNoticesSortingAndKeys) {

@@ -192,7 +192,7 @@ void CPortTree::OnDblClk() {
 }
 
 void CPortTree::PostNotice(pal::WPARAM wParam, pal::LPARAM lParam) {
-    pal::CWnd* target = m_pNotifyWnd != nullptr ? m_pNotifyWnd : GetParent();
+    pal::CWnd* target = m_pNotifyWnd ? m_pNotifyWnd.data() : GetParent();
     if (target != nullptr) target->PostMessage(WM_PORTTREE_NOTIFY, wParam, lParam);
 }
 

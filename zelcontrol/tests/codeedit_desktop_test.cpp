@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -18,6 +17,7 @@
 #include "../script/scriptentry.h"
 #include "../scriptctl/script_accounteditor.h"
 #include "../trading/codeeditor.h"
+#include "../trading/tradingdata.h"
 #include "masters_root.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
@@ -59,6 +59,17 @@ T* Named(zelcontrol::ncsCContainerBase& container, const std::string& name) {
     for (zelcontrol::IVDPUIC* child : container.Children())
         if (*child->GetName() == name) return dynamic_cast<T*>(child);
     return nullptr;
+}
+
+// The screen module "Code" in a screen folder of the test's own, where the script engine finds it;
+// the engine, or 0 without one.
+HVDPRTE PlaceCodeScreen() {
+    const HVDPRTE engine = zelcontrol::VDRunner::GetInstance().m_hEngine;
+    if (engine == 0) return 0;
+    const std::string folder = qbtest::MakeTempSubdir("screens");
+    br_RTEseSetVdxPath(engine, folder.c_str());
+    qbtest::WriteFile(folder + "/Code.vdx", kCodeScreen);
+    return engine;
 }
 
 bool HasFocus(pal::CWnd* wnd) {
@@ -124,15 +135,6 @@ bool ReadsEveryFile() {
     return reads;
 }
 
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    return text;
-}
-
 // The user types the start of a code into the screen's code field: the auto-search list opens
 // under it; Enter takes the list's code, as Enter on a whole code does, and the screen goes on
 // to its next field.
@@ -140,11 +142,8 @@ TEST(CodeEditorOnADesktop, EnterOnTheAutoSearchListGoesOnToTheNextField) {
     QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     paltest::GuiApp();
-    const HVDPRTE engine = zelcontrol::VDRunner::GetInstance().m_hEngine;
+    const HVDPRTE engine = PlaceCodeScreen();
     ASSERT_NE(engine, 0u);
-    const std::string folder = qbtest::MakeTempSubdir("screens");
-    br_RTEseSetVdxPath(engine, folder.c_str());
-    qbtest::WriteFile(folder + "/Code.vdx", kCodeScreen);
 
     screen_test::Site site(360, 160);
     ASSERT_TRUE(paltest::ShowAndExpose(site.window));
@@ -232,11 +231,8 @@ TEST_P(MemoStoreThroughACodeEditor, NeitherTheStoreNorTheLastGoodBackupIsLost) {
     const auto storeSize = std::filesystem::is_regular_file(std::filesystem::symlink_status(store))
                                ? std::filesystem::file_size(store)
                                : 0;
-    const HVDPRTE engine = zelcontrol::VDRunner::GetInstance().m_hEngine;
+    const HVDPRTE engine = PlaceCodeScreen();
     ASSERT_NE(engine, 0u);
-    const std::string folder = qbtest::MakeTempSubdir("screens");
-    br_RTEseSetVdxPath(engine, folder.c_str());
-    qbtest::WriteFile(folder + "/Code.vdx", kCodeScreen);
 
     screen_test::Site site(360, 160);
     ASSERT_TRUE(paltest::ShowAndExpose(site.window));
@@ -256,7 +252,7 @@ TEST_P(MemoStoreThroughACodeEditor, NeitherTheStoreNorTheLastGoodBackupIsLost) {
         QCoreApplication::processEvents();
 
     EXPECT_EQ(qbtest::ReadFile(user + "/" + kYesterdaysBackup), kGoodStore) << "the last good backup";
-    EXPECT_FALSE(std::filesystem::exists(user + "/" + Today() + "_PimMemo3.bak"))
+    EXPECT_FALSE(std::filesystem::exists(user + "/" + zelcontrol::trading::Today() + "_PimMemo3.bak"))
         << "a backup of a bad store";
     if (c.unreadable) {
         EXPECT_EQ(std::filesystem::symlink_status(store).type(), storeBefore) << "the store was saved over";

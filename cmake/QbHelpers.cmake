@@ -79,9 +79,12 @@ set_property(CACHE QB_TEST_DISCOVERY PROPERTY STRINGS POST_BUILD PRE_TEST)
 # session, registry and temporary root, see testsupport), so `ctest -j` is safe. TIMEOUT gives
 # its cases a longer limit than QB_TEST_TIMEOUT (the cases are found only when listed, so a
 # limit set on them afterwards would not hold). ENVIRONMENT_MODIFICATION reaches every case of
-# the test the same way (ctest's property of that name).
+# the test the same way (ctest's property of that name), and so does RESOURCE_LOCK: cases that
+# name the same lock never run at the same time (for a file of the build's shared installation
+# folders that a case's own process writes and no folder of its own can stand in for).
 function(qb_add_test name)
-    cmake_parse_arguments(ARG "NO_DISCOVER" "TIMEOUT" "SOURCES;LINKS;HELPERS;ENVIRONMENT_MODIFICATION" ${ARGN})
+    cmake_parse_arguments(ARG "NO_DISCOVER" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LINKS;HELPERS;ENVIRONMENT_MODIFICATION"
+        ${ARGN})
     if(NOT QB_BUILD_TESTS)
         return()
     endif()
@@ -104,22 +107,25 @@ function(qb_add_test name)
     if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER timeout)
         set(timeout ${ARG_TIMEOUT})
     endif()
-    set(environment)
+    set(properties)
     if(ARG_ENVIRONMENT_MODIFICATION)
-        set(environment ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+        set(properties ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
     if(ARG_NO_DISCOVER)
         add_test(NAME ${name} COMMAND ${name})
         if(ARG_TIMEOUT)
             set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
         endif()
-        if(environment)
-            set_tests_properties(${name} PROPERTIES ${environment})
+        if(properties)
+            set_tests_properties(${name} PROPERTIES ${properties})
         endif()
     else()
         gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE ${QB_TEST_DISCOVERY}
             DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT ${timeout} ${environment})
+            PROPERTIES TIMEOUT ${timeout} ${properties})
     endif()
 endfunction()
 

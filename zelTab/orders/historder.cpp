@@ -478,18 +478,8 @@ void CHistOrderWnd::FillFilterLists(bool refill, bool fallBack) {
             std::string symbol = HistRefillBox(content_->filter[1], symbols_, m_symbolFilter);
             if (fallBack) m_symbolFilter = std::move(symbol);
         }
-        if (zelcontrol::IComboBoxEx* side = content_->filter[2]; side != nullptr) {
-            // The box shows the side filter that applies (a new content window's box too).
-            side->ResetContent();
-            int sel = 0;
-            for (int i = 0; const char* text : {"All", "Buy", "Sell"}) {
-                side->AddItem(EXLC(text));
-                if (m_sideFilter == EXLC(text)) sel = i;
-                ++i;
-            }
-            if (HistLive(side->GetWnd()))
-                side->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(sel), 0);
-        }
+        // The box shows the side filter that applies (a new content window's box too).
+        FillSideFilterBox(content_->filter[2], m_sideFilter);
     }
     if (refill) RefillGrid(true);
 }

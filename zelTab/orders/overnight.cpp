@@ -16,6 +16,7 @@
 #include "editcell.h"
 #include "gridfont.h"
 #include "orderrecords.h"
+#include "ordersubwnd.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
@@ -638,17 +639,8 @@ void COvernightWnd::FillFilterBoxes(bool fallBack) {
                        m_strAccFilter, fallBack);
     RefillOvernightBox(m_pBody ? m_pBody->GetBox(kOvernightSymbolBoxId) : nullptr, m_symbols, m_strSymFilter,
                        fallBack);
-    if (side != nullptr) {
-        // The box shows the side filter that applies (a new body's box too).
-        side->ResetContent();
-        int sel = 0;
-        for (int i = 0; const char* text : {"All", "Buy", "Sell"}) {
-            side->AddItem(EXLC(text));
-            if (m_strSideFilter == EXLC(text)) sel = i;
-            ++i;
-        }
-        SetOvernightBoxSel(side, sel);
-    }
+    // The box shows the side filter that applies (a new body's box too).
+    FillSideFilterBox(side, m_strSideFilter);
 }
 
 bool COvernightWnd::PassesFilter(const OvernightOrderRow& row) const {

@@ -642,4 +642,27 @@ TEST_F(FnCellsRoadTest, HighlightShowsNoFiguresOfTheEarlierSymbolAfterASymbolCha
         EXPECT_EQ(std::string(grid->QuickGetText(c.col, 0)), c.heading) << "column " << c.col;
 }
 
+// The symbol emptied while its price is on its way: the cell forgets the price request with the
+// figures', so the late reply writes no name or price beside the empty editor and asks for no
+// figures.
+TEST_F(FnCellsRoadTest, HighlightEmptiedWhileItsPriceIsOnItsWayStaysEmpty) {
+    if (FnRoadInRoot()) return;
+    WriteByCode("jxiis.stk.curr", {{"A000001", FnRoadCurr("First Co", 12.5f, 0.5f, 4.17f, '2')}});
+    WriteByCode("jxiis.fin.new", {{"A000001", FnRoadGeneral(0, 0, {}, {})}});
+    Connect();
+    host->Command("hold jxiis.stk.curr");
+    ASSERT_TRUE(host->WaitFor("HOLD subject=jxiis.stk.curr", kLong)) << host->Out();
+    auto* cell = Open<CFnGeneralWnd>(1, 3060, "A000001", false);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(Seen({"HELD ", "subject=jxiis.stk.curr"})) << host->Out();
+    ASSERT_GE(cell->GetPriceRequestId(), kFirstRequestId);
+    cell->SetCode("");
+    EXPECT_EQ(cell->GetPriceRequestId(), 0);
+    host->Command("release jxiis.stk.curr");
+    ASSERT_TRUE(Seen({"RP ", "subject=jxiis.stk.curr"})) << host->Out();
+    FnRoadPump();
+    EXPECT_EQ(cell->GetTable()->GetCell(0, 2)->text, "");
+    EXPECT_EQ(host->Count({"RQ ", "subject=jxiis.fin.new"}), 0) << host->Out();
+}
+
 }  // namespace

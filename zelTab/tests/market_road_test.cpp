@@ -778,4 +778,32 @@ TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNotice) {
     }
 }
 
+// The details panel closed while its cells' requests are out: each cell's wait ends with its
+// window, as the current-price table's and the order book's do, rather than stay counted on a
+// window that is gone.
+TEST_F(MarketRoadTest, DetailsCellsClosedWithTheirRequestsOutEndTheirWaits) {
+    WriteByCode("jxiis.stk.curr", {{"12345", Curr{}.Bytes()}});
+    WriteByCode("jxiis.stk.cntg.rlim", {{"12345", TradeReply({{10.5f, 100, '2'}})}});
+    Connect();
+    Open(3017, "");
+    auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
+    ASSERT_NE(panel, nullptr);
+    for (const char* subject : {kCurrSubject, kTradeSubject}) {
+        host->Command(std::string("hold ") + subject);
+        ASSERT_TRUE(host->WaitFor(std::string("HOLD subject=") + subject, kLong)) << host->Out();
+    }
+    panel->SetCode("12345");
+    const std::vector<std::pair<const char*, pal::HWND>> cells{
+        {"details panel", panel->m_hWnd},
+        {"contrast", panel->GetContrast()->m_hWnd},
+        {"item statistics", panel->GetItemInfo()->m_hWnd},
+        {"trade bar", panel->GetTradeBar()->m_hWnd}};
+    for (const auto& [name, wnd] : cells)
+        ASSERT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 1) << name;
+    tab->Destroy();
+    tab = nullptr;
+    for (const auto& [name, wnd] : cells)
+        EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 0) << name;
+}
+
 }  // namespace

@@ -745,8 +745,9 @@ TEST_F(MarketRoadTest, TradeBarLabelsTheBarsThatDoNotOverlap) {
 
 // The request layer's failure notice (a reply with id 0) while a cell's request is out ends that
 // cell's wait cursor, as it does the current-price table's: the details panel and each of its
-// inner cells.
-TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNotice) {
+// inner cells. So does the panel's closing, rather than leave each wait counted on a window that
+// is gone.
+TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNoticeAndWhenClosed) {
     WriteByCode("jxiis.stk.curr", {{"12345", Curr{}.Bytes()}});
     WriteByCode("jxiis.stk.cntg.rlim", {{"12345", TradeReply({{10.5f, 100, '2'}})}});
     Connect();
@@ -776,34 +777,17 @@ TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNotice) {
         c.wnd->SendMessage(kTabWexReply, 0, 0);
         EXPECT_EQ(tbc_GetWaitCursorState(c.wnd->m_hWnd), pal::FALSE);
     }
-}
 
-// The details panel closed while its cells' requests are out: each cell's wait ends with its
-// window, as the current-price table's and the order book's do, rather than stay counted on a
-// window that is gone.
-TEST_F(MarketRoadTest, DetailsCellsClosedWithTheirRequestsOutEndTheirWaits) {
-    WriteByCode("jxiis.stk.curr", {{"12345", Curr{}.Bytes()}});
-    WriteByCode("jxiis.stk.cntg.rlim", {{"12345", TradeReply({{10.5f, 100, '2'}})}});
-    Connect();
-    Open(3017, "");
-    auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
-    ASSERT_NE(panel, nullptr);
-    for (const char* subject : {kCurrSubject, kTradeSubject}) {
-        host->Command(std::string("hold ") + subject);
-        ASSERT_TRUE(host->WaitFor(std::string("HOLD subject=") + subject, kLong)) << host->Out();
-    }
     panel->SetCode("12345");
-    const std::vector<std::pair<const char*, pal::HWND>> cells{
-        {"details panel", panel->m_hWnd},
-        {"contrast", panel->GetContrast()->m_hWnd},
-        {"item statistics", panel->GetItemInfo()->m_hWnd},
-        {"trade bar", panel->GetTradeBar()->m_hWnd}};
-    for (const auto& [name, wnd] : cells)
-        ASSERT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 1) << name;
+    for (const Case& c : cases)
+        ASSERT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(c.wnd->m_hWnd), 1) << c.name;
+    std::vector<pal::HWND> windows;
+    for (const Case& c : cases)
+        windows.push_back(c.wnd->m_hWnd);
     tab->Destroy();
     tab = nullptr;
-    for (const auto& [name, wnd] : cells)
-        EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 0) << name;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(windows[i]), 0) << cases[i].name;
 }
 
 }  // namespace

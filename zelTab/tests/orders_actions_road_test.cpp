@@ -138,6 +138,18 @@ protected:
         view.GetGrid()->GetCellRect(Col(view, field), row, &r);
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
+    // The batch cancel of the checked rows, confirmed with OK and the PIN saved for the account,
+    // which is not kept afterwards.
+    static void ConfirmBatchCancel(COrderStatusWnd& view, const std::string& pin) {
+        mcfg_SetAccountPINSave(1, pin.c_str());
+        DialogSteps steps("Batch Order check", {[](pal::CWnd& dlg) {
+                              orders_test::PressDialog(dlg, pal::IDOK);
+                              return true;
+                          }});
+        view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
+        EXPECT_TRUE(steps.Done());
+        mcfg_SetAccountPINSave(0, "");
+    }
     bool WaitOrders(int n) {
         return host->WaitForCount({"RQ", std::string("subject=") + kOrderService + " "}, n) &&
                PumpUntil([&] { return !Received(kOrderService, n).empty(); }, zcc_test::kLong);
@@ -443,16 +455,7 @@ TEST_F(ActionsRoad, BatchCancelOfTheCheckedOrders) {
     EXPECT_EQ(Requests(kOrderService), 0);
     EXPECT_EQ(grid->GetCheck(checkCol, 0), 1);
 
-    mcfg_SetAccountPINSave(1, pin.c_str());
-    {
-        DialogSteps steps("Batch Order check", {[](pal::CWnd& dlg) {
-                              orders_test::PressDialog(dlg, pal::IDOK);
-                              return true;
-                          }});
-        view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
-        EXPECT_TRUE(steps.Done());
-    }
-    mcfg_SetAccountPINSave(0, "");
+    ConfirmBatchCancel(view, pin);
     EXPECT_EQ(view.GetBatchPin(), "");
     ASSERT_TRUE(WaitOrders(4));
     std::vector<std::int32_t> keys;
@@ -516,16 +519,7 @@ TEST_F(ActionsRoad, BatchOrdersStillOutGiveTheirWaitsBack) {
             grid->SetCheck(grid->ColumnOfField(0), row, 1);
         const int sent = Requests(kOrderService);
         host->Command(std::string("hold ") + kOrderService);
-        mcfg_SetAccountPINSave(1, "246810");
-        {
-            DialogSteps steps("Batch Order check", {[](pal::CWnd& dlg) {
-                                  orders_test::PressDialog(dlg, pal::IDOK);
-                                  return true;
-                              }});
-            view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
-            EXPECT_TRUE(steps.Done());
-        }
-        mcfg_SetAccountPINSave(0, "");
+        ConfirmBatchCancel(view, "246810");
         ASSERT_TRUE(WaitOrders(sent + 2));
         EXPECT_EQ(screen.level, 2);
         if (close) {

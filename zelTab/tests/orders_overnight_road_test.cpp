@@ -156,6 +156,20 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !Received(subject, n).empty(); }, kLong));
     }
 
+    // The list in two pages: the first, orders 1 to 500, claims 900 rows and continues under key
+    // "K123456789"; the second page, orders 900 to 902, answers that key.
+    void WriteTwoPages() const {
+        std::vector<RowSpec> first(500), second(3);
+        for (int i = 0; i < 500; ++i)
+            first[static_cast<std::size_t>(i)].orderNo = i + 1;
+        for (int i = 0; i < 3; ++i)
+            second[static_cast<std::size_t>(i)].orderNo = 900 + i;
+        qbtest::WriteFile(fixtures + "/rq/" + kList,
+                          "reply 64 " + wexe2e::Hex("K123456789") + "\nhexdata " +
+                              wexe2e::Hex(ReplyBytes(second)) + "\nreply\nhexdata " +
+                              wexe2e::Hex(ReplyBytes(first, 900, "K123456789", 'N', 0x0102)) +
+                              "\ncontinues\n");
+    }
     int Col(int field) const { return grid->ColumnOfField(field); }
     std::string Text(int field, long row) const { return grid->QuickGetText(Col(field), row); }
 
@@ -202,17 +216,7 @@ protected:
 // staff login asks nothing until an account is picked.
 TEST_F(OvernightRoad, PagesFollowTheContinuationOfTheLastReply) {
     if (zctest::RanInInstallRoot(WriteFieldSet)) return;
-    std::vector<RowSpec> first(500);
-    for (int i = 0; i < 500; ++i)
-        first[static_cast<std::size_t>(i)].orderNo = i + 1;
-    std::vector<RowSpec> second(3);
-    for (int i = 0; i < 3; ++i)
-        second[static_cast<std::size_t>(i)].orderNo = 900 + i;
-    // The first page claims 900 rows; the second page answers the key handed back.
-    qbtest::WriteFile(fixtures + "/rq/" + kList,
-                      "reply 64 " + wexe2e::Hex("K123456789") + "\nhexdata " +
-                          wexe2e::Hex(ReplyBytes(second)) + "\nreply\nhexdata " +
-                          wexe2e::Hex(ReplyBytes(first, 900, "K123456789", 'N', 0x0102)) + "\ncontinues\n");
+    WriteTwoPages();
     Connect();
     SignOnWithKinds(1, {{"1234567", 'C'}, {"7654321", 'H'}});
     MakeView();
@@ -273,15 +277,7 @@ TEST_F(OvernightRoad, PagesFollowTheContinuationOfTheLastReply) {
 // when it comes all the same, is not read.
 TEST_F(OvernightRoad, TheFailureNoticeEndsTheWaitAndTheBottomAsksAgain) {
     if (zctest::RanInInstallRoot(WriteFieldSet)) return;
-    std::vector<RowSpec> first(500), second(3);
-    for (int i = 0; i < 500; ++i)
-        first[static_cast<std::size_t>(i)].orderNo = i + 1;
-    for (int i = 0; i < 3; ++i)
-        second[static_cast<std::size_t>(i)].orderNo = 900 + i;
-    qbtest::WriteFile(fixtures + "/rq/" + kList,
-                      "reply 64 " + wexe2e::Hex("K123456789") + "\nhexdata " +
-                          wexe2e::Hex(ReplyBytes(second)) + "\nreply\nhexdata " +
-                          wexe2e::Hex(ReplyBytes(first, 900, "K123456789", 'N', 0x0102)) + "\ncontinues\n");
+    WriteTwoPages();
     Connect();
     SignOnWithKinds(1, {{"1234567", 'C'}});
     MakeView();

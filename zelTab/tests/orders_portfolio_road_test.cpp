@@ -123,6 +123,16 @@ protected:
         userType = 1;
         SignOn(record);
     }
+    // A staff sign-on with one holding of 1234567 at the host; the boxes of the account strip,
+    // which looks a staff member's account up with a host that knows nothing, are answered.
+    void StaffWithOneHolding() {
+        WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
+        WriteReplies(kSnapshot, {{Snapshot({{"PTT", 110.0f, 100.0f}})}});
+        Connect();
+        SignOnStaff();
+        pal::SetMessageBoxHook(
+            [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    }
     bool Publish(const std::string& subject, const std::string& data, const std::function<bool()>& done) {
         PublishNotice(subject, data);
         return PumpUntil(done, zcc_test::kLong);
@@ -320,13 +330,7 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
 }
 
 TEST_F(PortfolioRoad, StaffNameAnAccountBeforeAnythingIsAsked) {
-    WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
-    WriteReplies(kSnapshot, {{Snapshot({{"PTT", 110.0f, 100.0f}})}});
-    Connect();
-    SignOnStaff();
-    // The account strip looks a staff member's account up with the host, which knows nothing.
-    pal::SetMessageBoxHook(
-        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    StaffWithOneHolding();
     CPortfolioWnd view;
     view.SetTrWnd(&screen);
     ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 1000, 500}, &parent, 3052));
@@ -354,12 +358,7 @@ TEST_F(PortfolioRoad, StaffNameAnAccountBeforeAnythingIsAsked) {
 // "12345", too short): the request out is dropped and its wait ends, so that its late reply fills
 // nothing under the refused account and asks for no prices, and no fills are followed.
 TEST_F(PortfolioRoad, ARefusedAccountDropsTheRequestStillOut) {
-    WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
-    WriteReplies(kSnapshot, {{Snapshot({{"PTT", 110.0f, 100.0f}})}});
-    Connect();
-    SignOnStaff();
-    pal::SetMessageBoxHook(
-        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    StaffWithOneHolding();
     CPortfolioWnd view;
     screen.view = &view;
     view.SetTrWnd(&screen);
@@ -387,11 +386,7 @@ TEST_F(PortfolioRoad, ARefusedAccountDropsTheRequestStillOut) {
 // The view closed, and the failure notice, while the request is out: each ends the wait it holds,
 // once.
 TEST_F(PortfolioRoad, TheViewClosingOrTheFailureNoticeEndsTheWaitOfTheRequestOut) {
-    WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
-    Connect();
-    SignOnStaff();
-    pal::SetMessageBoxHook(
-        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    StaffWithOneHolding();
     host->Command(std::string("hold ") + kInquiry);
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "closed" : "failure notice");

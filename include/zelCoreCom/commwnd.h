@@ -13,7 +13,7 @@ class ICommWndSink {
 public:
     virtual ~ICommWndSink() = default;
     // The wParam and lParam of WM_WEX_RP. A map id of 0 tells of a request that failed without
-    // its reply (the link was lost): reading it fails.
+    // its reply (its reply could not be read, or the PC server has gone): reading it fails.
     virtual bool OnReply(int nRequestId, int nMapId) = 0;
     // The wParam and lParam of WM_WEX_PB (the delivery record is an LPARAM).
     virtual bool OnPublish(int nSubscriptionId, pal::LPARAM lDeliveryRecord) = 0;

@@ -3,6 +3,7 @@
 
 #include "zelCoreCom/commwnd.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -158,17 +159,7 @@ private:
     }
 
     pal::LRESULT OnReply(pal::WPARAM wParam, pal::LPARAM lParam) {
-        // The request API tells of requests that failed without their reply (the link was lost)
-        // with id 0: every request that waits on this window ends as failed, its sink reading
-        // the map id 0, which gives no reply.
-        if (wParam == 0) {
-            if (m_requests.empty()) return 0;
-            const auto waiting = std::exchange(m_requests, {});
-            for (const auto& [id, sink] : waiting)
-                if (sink != nullptr) sink->OnReply(id, 0);
-            IdleCheck();
-            return 1;
-        }
+        if (wParam == 0) return OnFailureNotice();
         if (wParam < 10 || wParam > 0x7FFFFFFF) return 0;
         const int id = static_cast<int>(wParam);
         const auto it = m_requests.find(id);
@@ -176,8 +167,38 @@ private:
         ICommWndSink* sink = it->second;
         m_requests.erase(it);
         if (sink != nullptr) sink->OnReply(id, static_cast<int>(lParam));
+        EndUnnamedFailures();
         IdleCheck();
         return 1;
+    }
+
+    // The request layer's failure notice names no request (id 0, map id 0). It comes once for each
+    // request that failed without its reply: one whose reply could not be read (a bad header, a
+    // failed decryption or decompression), and every open request when the PC server has gone.
+    // With the link gone every request waiting here has failed. While it holds, the notice stands
+    // for one of them, and which one is found by elimination: a failed request gets no other reply,
+    // so once no more requests wait than notices came without a request, those left are the failed
+    // ones. Ending them all at the first notice would tell healthy requests they failed and drop
+    // their replies when they come. Each failed request's sink reads the map id 0, which gives no
+    // reply.
+    pal::LRESULT OnFailureNotice() {
+        if (m_requests.empty()) return 0;
+        if (IsConnected() == 0)
+            m_nUnnamedFailures = m_requests.size();
+        else
+            ++m_nUnnamedFailures;
+        EndUnnamedFailures();
+        IdleCheck();
+        return 1;
+    }
+
+    void EndUnnamedFailures() {
+        if (m_nUnnamedFailures == 0 || m_requests.size() > m_nUnnamedFailures) return;
+        m_nUnnamedFailures = 0;
+        // A sink may send a new request at once; it is not among these.
+        const auto failed = std::exchange(m_requests, {});
+        for (const auto& [id, sink] : failed)
+            if (sink != nullptr) sink->OnReply(id, 0);
     }
 
     void EndSubscriptions() {
@@ -202,6 +223,7 @@ private:
     std::map<int, ICommWndSink*> m_requests;
     std::map<int, ICommWndSink*> m_subscriptions;
     std::map<int, Box> m_boxes;
+    std::size_t m_nUnnamedFailures = 0;  // failure notices not yet known to be whose
     int m_nSequence = 0;
     bool m_bExists = false;
 };

@@ -150,8 +150,8 @@ TEST_F(RoadTest, CommunicationWindowServesItsSinksAndEndsWhenIdle) {
     EXPECT_EQ(sink.replies[2].id, id);
     EXPECT_LE(sink.replies[2].size, 0);
     EXPECT_NE(w->GetSafeHwnd(), 0u);
-    // A failure notice without an id (the server gone) ends every request still waiting, and
-    // the window ends.
+    // A failure notice without an id, with one request waiting: the notice is that one's, and the
+    // window ends.
     pal::SendMessage(w->GetSafeHwnd(), wexe2e::kWmWexRp, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return sink.replies.size() == 4; }, kLong));
     EXPECT_EQ(sink.replies[3].id, 5);
@@ -253,4 +253,77 @@ TEST_F(RoadTest, ServerAutomationWindowShowsTheAnnouncementUntilAgreed) {
     ASSERT_TRUE(PumpUntil([&] { return w->m_nPending == 0; }, kLong));
     EXPECT_EQ(w->m_nAgreed, 1);  // a failed inquiry keeps it
     EXPECT_EQ(w->SendMessage(wexe2e::kWmWexPb, 1, 0), 0);
+}
+
+// The request layer's failure notice (a reply with id 0, map id 0) comes once for each request
+// that failed without its reply: one whose reply could not be read, and every open request when
+// the PC server goes. While the link holds, a notice stands for one request waiting here, not
+// for all: with two waiting neither is ended, the first to get its reply reads it, and the one
+// left is the failed one. With one waiting the notice is its. With the server gone every request
+// ends at once.
+TEST_F(RoadTest, TheFailureNoticeEndsOnlyTheRequestsItCanStandFor) {
+    qbtest::WriteFile(fixtures + "/rq/t.one", "data one\n");
+    qbtest::WriteFile(fixtures + "/rq/t.two", "data two\n");
+    Connect();
+    host->Command("hold t.one");
+    host->Command("hold t.two");
+    const auto held = [&](const char* subject, int n) {
+        return host->WaitForCount({"HELD", std::string("subject=") + subject}, n);
+    };
+    const auto notice = [](ICommWnd* w) { pal::PostMessage(w->GetSafeHwnd(), wexe2e::kWmWexRp, 0, 0); };
+    ICommWnd* w = zel_GetICommWnd();
+    Sink a, b;
+    int ida = 0, idb = 0;
+    ASSERT_TRUE(w->Request(&a, "t.one", 1, "a", &ida));
+    ASSERT_TRUE(w->Request(&b, "t.two", 1, "b", &idb));
+    ASSERT_TRUE(held("t.one", 1) && held("t.two", 1)) << host->Out();
+    notice(w);
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(a.replies.empty()) << "a healthy request was told it failed";
+    EXPECT_TRUE(b.replies.empty());
+    host->Command("release t.one");
+    ASSERT_TRUE(PumpUntil([&] { return !a.replies.empty() && !b.replies.empty(); }, kLong));
+    EXPECT_EQ(a.replies[0].id, ida);
+    EXPECT_EQ(a.replies[0].data, "one");
+    EXPECT_EQ(b.replies[0].id, idb);
+    EXPECT_LE(b.replies[0].size, 0);
+    EXPECT_TRUE(Gone(w));
+    // A failed request gets no other reply; this one's, sent here by a host that did answer,
+    // finds nothing waiting.
+    host->Command("release t.two");
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(b.replies.size(), 1u);
+
+    // One request waiting: the notice is its.
+    host->Command("hold t.one");
+    zel_GetICommWnd();
+    ASSERT_TRUE(w->Request(&a, "t.one", 1, "a", &ida));
+    ASSERT_TRUE(held("t.one", 2)) << host->Out();
+    notice(w);
+    ASSERT_TRUE(PumpUntil([&] { return a.replies.size() == 2; }, kLong));
+    EXPECT_EQ(a.replies[1].id, ida);
+    EXPECT_LE(a.replies[1].size, 0);
+    EXPECT_TRUE(Gone(w));
+    host->Command("release t.one");
+
+    // The PC server goes with two requests out and one taken from elsewhere, whose notice goes to
+    // its own window: with the link gone all three end, well before their time-out.
+    host->Command("hold t.one");
+    host->Command("hold t.two");
+    zel_GetICommWnd();
+    Sink c;
+    ASSERT_TRUE(w->Request(&a, "t.one", 1, "a", &ida));
+    ASSERT_TRUE(w->Request(&b, "t.two", 1, "b", &idb));
+    ASSERT_TRUE(w->AddRequest(&c, 77));
+    ASSERT_TRUE(held("t.one", 3) && held("t.two", 2)) << host->Out();
+    pal::Process::Kill(serverPid);
+    pal::Process::Wait(serverPid, 5000);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return a.replies.size() == 3 && b.replies.size() == 2 && c.replies.size() == 1; }, kLong));
+    EXPECT_EQ(a.replies[2].id, ida);
+    EXPECT_LE(a.replies[2].size, 0);
+    EXPECT_EQ(b.replies[1].id, idb);
+    EXPECT_LE(b.replies[1].size, 0);
+    EXPECT_EQ(c.replies[0].id, 77);
+    EXPECT_TRUE(Gone(w));
 }

@@ -245,9 +245,11 @@ void CFnGeneralWnd::OnCellNotify(void*, int code) {
 void CFnGeneralWnd::Refresh() {
     if (m_pTable && m_pTable->IsWindow()) m_pTable->ClearValues();
     if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->ClearFrom(0, 1);
-    // The financial figures asked for the symbol before are not this symbol's: their reply, when
-    // it comes late, is not taken (this symbol's inquiry follows its price reply).
-    m_nFinRequest = 0;
+    // What was asked for the symbol before is not this symbol's: the replies, when they come
+    // late, are not taken (this symbol's figures follow its price reply), also when the code is
+    // now empty and nothing is asked.
+    DropPendingRequest(m_nFinRequest, nullptr);
+    DropPendingRequest(m_nPriceRequest, nullptr);
     const std::string code = FinEditorCode(m_pCodeEditor, false);
     if (code.empty()) return;
     m_nPriceRequest = m_codeInfo.Request(code.c_str(), m_hWnd);

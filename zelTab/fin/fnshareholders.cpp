@@ -278,8 +278,7 @@ void CFnShareholdersWnd::OnDestroy() {
     if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->DestroyWindow();
     m_pGrid.reset();
     ReleaseFinCodeEditor(m_pCodeEditor);
-    if (m_nRequest >= kFirstRequestId) pwctl_QEndWaitCursor(m_hWnd);
-    m_nRequest = 0;
+    DropPendingRequest(m_hWnd, m_nRequest);
 }
 
 void CFnShareholdersWnd::OnPaint() {
@@ -395,7 +394,7 @@ void CFnShareholdersWnd::Inquire() {
     char session[WEX_SESSION_HEADER_LEN] = {};
     std::memcpy(session, kShareholderService, strnlen(kShareholderService, 5));
     // A reply still awaited is no longer this cell's: its wait cursor ends with it.
-    if (m_nRequest >= kFirstRequestId) pwctl_QEndWaitCursor(m_hWnd);
+    DropPendingRequest(m_hWnd, m_nRequest);
     m_nRequest = WexRqNgi(m_hWnd, kShareholderSubject, block, kRequestSize, 0, 30, session, 1, 0);
     if (m_nRequest >= kFirstRequestId) pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
 }
@@ -421,12 +420,10 @@ std::string CFnShareholdersWnd::PercentText(float percent) {
 }
 
 void CFnShareholdersWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
-    if (m_nRequest < kFirstRequestId || static_cast<int>(id) != m_nRequest) return;
-    // The wait cursor ends with this cell's own reply only: a late reply to a request that a new
-    // inquiry replaced (whose cursor the inquiry ended) would end the current one early and then
-    // once more than it was begun.
-    pwctl_QEndWaitCursor(m_hWnd);
-    m_nRequest = 0;
+    // The wait cursor ends with this cell's own reply, or the failure notice while its request is
+    // out, only: a late reply to a request that a new inquiry replaced (whose cursor the inquiry
+    // ended) would end the current one early and then once more than it was begun.
+    if (TakePendingReply(m_hWnd, static_cast<int>(id), m_nRequest) != PendingReply::kOwn) return;
     std::vector<char> buffer(kReplySize, '\0');
     char subject[WEX_SUBJECT_BUF] = {}, text[WEX_TEXT_BUF] = {};
     int flags = 0;

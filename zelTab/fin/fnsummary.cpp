@@ -209,6 +209,9 @@ void CFnSummaryWnd::ClearAndInquire() {
                 m_pGrid->QuickSetText(c, r, "");
         m_pGrid->RedrawAll();
     }
+    // The figures asked for the symbol before are not this symbol's: their reply, when it comes
+    // late, is not taken, also when the code is now empty and nothing is asked.
+    DropPendingRequest(m_nRequest, nullptr);
     if (m_pCodeEditor == nullptr) return;
     const std::string code = FinEditorCode(m_pCodeEditor, false);
     if (code.empty()) return;

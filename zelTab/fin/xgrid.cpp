@@ -86,6 +86,9 @@ bool CXGrid::CellExists(int row, int column) const {
 void CXGrid::SetupFinancialData() {
     m_linePen.DeleteObject();
     m_linePen.CreatePen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
+    // The pen is not given to the grid kit as its locked-column border colour: neither layout
+    // locks a column (the summary locks its first row only), so the kit draws no line with it, and
+    // the kit here keeps no such colour.
 
     // Column 0 fits the longest caption (most characters, the first of equals) in bold.
     const char* longest = kXGridFinancialCaptions[0];
@@ -146,6 +149,9 @@ void CXGrid::SetupFinancialData() {
 void CXGrid::SetupSummary() {
     m_linePen.DeleteObject();
     m_linePen.CreatePen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
+    // The pen is not given to the grid kit as its locked-column border colour: neither layout
+    // locks a column (the summary locks its first row only), so the kit draws no line with it, and
+    // the kit here keeps no such colour.
     const pal::COLORREF heading = zelGetColor2(5, 0);
 
     EnableExcelBorders(pal::FALSE);
@@ -241,6 +247,9 @@ void CXGrid::ApplyColors() {
     m_crDown = zelGetColor2(34, 0);
     m_linePen.DeleteObject();
     m_linePen.CreatePen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
+    // The pen is not given to the grid kit as its locked-column border colour: neither layout
+    // locks a column (the summary locks its first row only), so the kit draws no line with it, and
+    // the kit here keeps no such colour.
 
     const int rows = static_cast<int>(GetNumberRows());
     const int cols = GetNumberCols();
@@ -249,7 +258,8 @@ void CXGrid::ApplyColors() {
             for (int c = 0; c < cols; ++c)
                 QuickSetBackColor(c, r, r >= 2 && c >= 3 ? m_crBack : m_crHeading);
         }
-        // Sections keep the heading colour across.
+        // Sections keep the heading colour across. The summary's borders keep the kit's own pen:
+        // only the financial data layout takes the line pen as its cells' border colour.
     } else {
         for (int r = 0; r < rows; ++r)
             QuickSetBackColor(0, r, m_crHeading);
@@ -259,12 +269,6 @@ void CXGrid::ApplyColors() {
                 QuickSetTextColor(c, r, m_crText);
                 QuickSetBorderColor(c, r, &m_linePen);
             }
-        }
-    }
-    if (m_nLayout == kSummaryLayout) {
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c)
-                QuickSetBorderColor(c, r, &m_linePen);
         }
     }
     // The value cells took the background colour back, so no row is highlighted any more; kept

@@ -51,6 +51,9 @@ void CContrastWnd::CancelAll() {
 }
 
 void CContrastWnd::OnDestroy() {
+    // The request out is not cancelled, but its reply will find no window: the wait it
+    // started ends now rather than stay counted on a window that is gone.
+    DropPendingRequest(m_hWnd, request_id_);
     CancelAll();
     items_.clear();
     ReleaseCellControl(buy_label_);

@@ -42,6 +42,10 @@ int CInfoWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CInfoWnd::OnDestroy() {
+    // The requests out are not cancelled, but their replies will find no window: the waits they
+    // started end now rather than stay counted on a window that is gone.
+    DropPendingRequest(m_hWnd, price_request_);
+    DropPendingRequest(m_hWnd, trade_request_);
     for (ICellCommon* cell :
          {static_cast<ICellCommon*>(item_info_.get()), static_cast<ICellCommon*>(contrast_.get()),
           static_cast<ICellCommon*>(trade_bar_.get())})

@@ -48,6 +48,9 @@ int CItemInfoWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CItemInfoWnd::OnDestroy() {
+    // The request out is not cancelled, but its reply will find no window: the wait it
+    // started ends now rather than stay counted on a window that is gone.
+    DropPendingRequest(m_hWnd, request_id_);
     DropSubscriptions(m_hWnd, {&stcr_sb_, &stat_sb_});
     items_.clear();
     ICellCommon::OnDestroy();

@@ -27,6 +27,9 @@ int CTradeBarWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CTradeBarWnd::OnDestroy() {
+    // The request out is not cancelled, but its reply will find no window: the wait it
+    // started ends now rather than stay counted on a window that is gone.
+    DropPendingRequest(m_hWnd, request_id_);
     DropSubscriptions(m_hWnd, {&subscription_id_});
     bars_.clear();
     prices_.clear();

@@ -541,14 +541,10 @@ void CDealSummaryWnd::FillFilterBoxes() {
     std::erase(account, '-');
     m_accountFilter = account;
     m_codeFilter = DealRefillBox(body_->GetFilterBox(1), codes_, m_codeFilter);
-    if (zelcontrol::IComboBoxEx* side = body_->GetFilterBox(2); side != nullptr) {
-        const bool live = DealLive(side->GetWnd());
-        const pal::LRESULT sel = live ? side->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0) : 0;
-        side->ResetContent();
-        for (const char* text : {"All", "Buy", "Sell"})
-            side->AddItem(EXLC(text));
-        if (live) side->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(sel), 0);
-    }
+    // The side box is selected from the side filter, not from its own position before it was
+    // refilled: after the field set was edited it is a new box at "All" while the filter kept
+    // holds, and the boxes show the filters that apply (as in the overnight and historical views).
+    FillSideFilterBox(body_->GetFilterBox(2), m_sideFilter);
 }
 
 void CDealSummaryWnd::OnGridNotify(int code, pal::LPARAM value) {

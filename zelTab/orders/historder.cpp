@@ -340,6 +340,9 @@ void CHistOrderWnd::CreateContent() {
 }
 
 void CHistOrderWnd::OnDestroy() {
+    // The request out goes with the window, and its reply with it: the wait it holds on the tab
+    // screen ends now.
+    DropPendingRequest(pending_, [this] { EndRequestWait(); });
     ClearRecords();
     DestroyOrderChild(panel_);
     DestroyOrderChild(content_);
@@ -404,13 +407,14 @@ void CHistOrderWnd::RefreshAll() {
 }
 
 void CHistOrderWnd::Request(bool next) {
+    // A request still out is replaced, also by an account that sends none: its wait ends now and
+    // its reply will be ignored.
+    DropPendingRequest(pending_, [this] { EndRequestWait(); });
     if (!next) {
         ClearRecords();
         if (grid_ != nullptr) grid_->DeleteAll();
-        // A fresh request starts a fresh paging: the flag of an earlier load no longer holds, and
-        // an earlier request's reply fills none of the new list.
+        // A fresh request starts a fresh paging: the flag of an earlier load no longer holds.
         has_next_ = false;
-        pending_ = 0;
     }
     if (!IsValidAccountText(account_)) return;
     zeldata::IAccInfo* info = zeldata::GetIAccInfo();
@@ -426,12 +430,15 @@ void CHistOrderWnd::Request(bool next) {
     pending_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kHistOrderSubject, &rq, sizeof rq, next);
 }
 
-pal::LRESULT CHistOrderWnd::OnWexRp(int id, int map_id) {
+void CHistOrderWnd::EndRequestWait() {
     if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
-    // Only ids of sent requests are matched: a failed send keeps its id (below 10) as pending, and
-    // a reply that carries such an id is nobody's.
-    if (id < kFirstRequestId || id != pending_) return 0;
-    pending_ = 0;
+}
+
+pal::LRESULT CHistOrderWnd::OnWexRp(int id, int map_id) {
+    // Only the request's own reply, or the failure notice while it is out, ends its wait: the tab
+    // screen counts its waits, and a replaced request's wait was ended already. A failed send
+    // keeps its id (below 10) as pending, and a reply that carries such an id is nobody's.
+    if (TakePendingReply(id, pending_, [this] { EndRequestWait(); }) != PendingReply::kOwn) return 0;
     std::vector<char> reply(kHistReplySize);
     char subject[WEX_SUBJECT_BUF] = {}, message[WEX_TEXT_BUF] = {};
     int flags = 0;
@@ -471,18 +478,8 @@ void CHistOrderWnd::FillFilterLists(bool refill, bool fallBack) {
             std::string symbol = HistRefillBox(content_->filter[1], symbols_, m_symbolFilter);
             if (fallBack) m_symbolFilter = std::move(symbol);
         }
-        if (zelcontrol::IComboBoxEx* side = content_->filter[2]; side != nullptr) {
-            // The box shows the side filter that applies (a new content window's box too).
-            side->ResetContent();
-            int sel = 0;
-            for (int i = 0; const char* text : {"All", "Buy", "Sell"}) {
-                side->AddItem(EXLC(text));
-                if (m_sideFilter == EXLC(text)) sel = i;
-                ++i;
-            }
-            if (HistLive(side->GetWnd()))
-                side->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(sel), 0);
-        }
+        // The box shows the side filter that applies (a new content window's box too).
+        FillSideFilterBox(content_->filter[2], m_sideFilter);
     }
     if (refill) RefillGrid(true);
 }

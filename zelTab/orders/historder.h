@@ -122,6 +122,7 @@ protected:
 private:
     void CreateContent();
     pal::LRESULT OnWexRp(int id, int map_id);
+    void EndRequestWait();
     void StoreRecords(const HistOrderPage& page);
     // Refills the drop-downs from the held lists; with `fallBack` a stored account or symbol
     // filter they no longer offer becomes "All". `refill` redraws the grid too.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "confirmsend.h"
 #include "editcell.h"
@@ -289,8 +290,17 @@ bool COrderStatusWnd::ConfirmAndSend(zelCoreCom::STOCK_ORDER_RECORD* record, int
 
 pal::LRESULT COrderStatusWnd::OnOtherReply(pal::WPARAM wParam, pal::LPARAM lParam) {
     const int id = static_cast<int>(wParam);
+    if (id == 0) {
+        // The request layer's failure notice while no list request is out stands for one batch
+        // order, not said which: each failed order gets one, and no reply after it. Its wait ends
+        // once it is known whose.
+        if (!m_batchOrders.empty()) ++m_nBatchFailures;
+        EndFailedBatchOrders();
+        return 0;
+    }
     const bool batch = m_batchOrders.erase(id) != 0;
     if (batch && m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
+    if (batch) EndFailedBatchOrders();
     if (id < 10 || (!batch && id != m_nChangeRequest && id != m_nCancelRequest)) return 0;
     zelCoreCom::STOCK_ORDER_REPLY result;
     std::string message;
@@ -429,4 +439,14 @@ void COrderStatusWnd::OnCellNotify(void* data, int code) {
         if (COrderDetailWndPopup* open = OpenDetailPopup()) open->ReloadSavedPin();
     }
     COrderListWnd::OnCellNotify(data, code);
+}
+
+void COrderStatusWnd::EndFailedBatchOrders() {
+    if (m_nBatchFailures != 0 && m_batchOrders.size() <= m_nBatchFailures) DropBatchOrders();
+}
+
+void COrderStatusWnd::DropBatchOrders() {
+    m_nBatchFailures = 0;
+    for (std::size_t n = std::exchange(m_batchOrders, {}).size(); n > 0; --n)
+        EndWait();
 }

@@ -41,6 +41,8 @@ void COrderStatusWnd::OnToolbarRowMade() {
 }
 
 void COrderStatusWnd::OnDestroy() {
+    // The batch orders' replies go with the window: the waits they hold on the tab screen end now.
+    DropBatchOrders();
     CloseDetailPopup();
     if (m_pEditCell && m_pEditCell->IsWindow()) m_pEditCell->DestroyWindow();
     COrderListWnd::OnDestroy();

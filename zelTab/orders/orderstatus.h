@@ -139,4 +139,11 @@ private:
     OrderRef m_editOrder;
     // The batch orders sent whose replies have not come: each holds a wait-cursor level.
     std::set<int> m_batchOrders;
+    // Failure notices taken for batch orders, not yet known to be whose.
+    std::size_t m_nBatchFailures = 0;
+    // Ends the waits of the batch orders known to have failed: those left once no more are out
+    // than failure notices came for them.
+    void EndFailedBatchOrders();
+    // Forgets every batch order out and ends the waits they hold.
+    void DropBatchOrders();
 };

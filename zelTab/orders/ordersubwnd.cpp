@@ -282,6 +282,19 @@ std::string SelectedComboText(zelcontrol::IComboBoxEx* combo) {
     return text;
 }
 
+void FillSideFilterBox(zelcontrol::IComboBoxEx* box, const std::string& filter) {
+    if (box == nullptr) return;
+    box->ResetContent();
+    int sel = 0;
+    for (int i = 0; const char* text : {"All", "Buy", "Sell"}) {
+        box->AddItem(EXLC(text));
+        if (filter == EXLC(text)) sel = i;
+        ++i;
+    }
+    if (box->GetWnd() != nullptr && box->GetWnd()->IsWindow())
+        box->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(sel), 0);
+}
+
 bool TakeOrderViewAccount(const CodeEditItem* item, int code, std::string& account, CAccInfoWnd* panel) {
     switch (code) {
         case 2:

@@ -115,6 +115,9 @@ void DestroyOrderChild(std::unique_ptr<Wnd>& wnd) {
 void SetOrderControlFont(pal::CWnd* wnd, int kind);
 // The text of a combo box's selected item ("" without a selection).
 std::string SelectedComboText(zelcontrol::IComboBoxEx* combo);
+// Fills a side filter box with "All", "Buy" and "Sell" and selects the one equal to the side filter
+// that applies ("All" when none is), so that a box made anew shows the filter kept.
+void FillSideFilterBox(zelcontrol::IComboBoxEx* box, const std::string& filter);
 
 // The account notices of the tab screen that the order views answer alike: code 2 (the screen's
 // account; "0" stands for none) and code 3 (an account chosen elsewhere, shown in the panel) set

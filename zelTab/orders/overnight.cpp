@@ -16,6 +16,7 @@
 #include "editcell.h"
 #include "gridfont.h"
 #include "orderrecords.h"
+#include "ordersubwnd.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
@@ -466,6 +467,8 @@ void COvernightWnd::CreateEditWindow() {
 
 void COvernightWnd::OnDestroy() {
     WexClose(m_hWnd, 0);
+    // The dropped list request's reply no longer comes: the wait it holds on the tab screen ends now.
+    DropPendingRequest(m_nListRq, [this] { EndWait(); });
     ClearRows();
     if (m_pAccInfo) {
         m_pAccInfo->DestroyWindow();
@@ -585,13 +588,14 @@ void COvernightWnd::EndWait() {
 // ---- the list ----
 
 void COvernightWnd::RequestOrders(bool nextPage) {
+    // A list request still out is replaced, also by an account that sends none: its wait ends now
+    // and its reply will be ignored.
+    DropPendingRequest(m_nListRq, [this] { EndWait(); });
     if (!nextPage) {
         ClearRows();
         if (m_pGrid != nullptr) m_pGrid->DeleteAll();
-        // A first page starts a new list: an earlier reply's continuation belongs to no page of it,
-        // and an earlier request's reply fills none of it (its wait level still ends with it).
+        // A first page starts a new list: an earlier reply's continuation belongs to no page of it.
         m_bHasNext = false;
-        m_nListRq = 0;
     }
     if (!IsValidAccountText(m_strAccount)) return;
     zeldata::IAccInfo* acc = zeldata::GetIAccInfo();
@@ -609,10 +613,7 @@ void COvernightWnd::RequestOrders(bool nextPage) {
     MakeOrderSessionHeader(session);
     m_nListRq = WexRqNgi(m_hWnd, kOvernightService, &rq, static_cast<int>(sizeof rq), nextPage ? 64 : 0, 10,
                          session, 1, 0);
-    if (m_nListRq >= 10 && m_pTrWnd != nullptr) {
-        m_pTrWnd->BeginWaitCursor(32, 0);
-        m_waiting.insert(m_nListRq);
-    }
+    if (m_nListRq >= 10) BeginWait();
 }
 
 void COvernightWnd::ClearRows() {
@@ -638,17 +639,8 @@ void COvernightWnd::FillFilterBoxes(bool fallBack) {
                        m_strAccFilter, fallBack);
     RefillOvernightBox(m_pBody ? m_pBody->GetBox(kOvernightSymbolBoxId) : nullptr, m_symbols, m_strSymFilter,
                        fallBack);
-    if (side != nullptr) {
-        // The box shows the side filter that applies (a new body's box too).
-        side->ResetContent();
-        int sel = 0;
-        for (int i = 0; const char* text : {"All", "Buy", "Sell"}) {
-            side->AddItem(EXLC(text));
-            if (m_strSideFilter == EXLC(text)) sel = i;
-            ++i;
-        }
-        SetOvernightBoxSel(side, sel);
-    }
+    // The box shows the side filter that applies (a new body's box too).
+    FillSideFilterBox(side, m_strSideFilter);
 }
 
 bool COvernightWnd::PassesFilter(const OvernightOrderRow& row) const {
@@ -706,20 +698,23 @@ void COvernightWnd::ShowRow(int i, const OvernightOrderRow& row) {
 
 pal::LRESULT COvernightWnd::OnWexReply(pal::WPARAM requestId, pal::LPARAM mapId) {
     const int id = static_cast<int>(requestId);
-    // Only a reply whose request started a wait level ends one.
-    if (m_waiting.erase(id) != 0 && m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
-    // Ids below 10 are no requests: an id of 0 is neither the list's nor an order's.
-    if (id < 10) return 0;
-    if (id == m_nListRq) {
-        OnListReply(static_cast<int>(mapId));
-    } else if (id == m_nCancelRq || id == m_nChangeRq) {
-        OnOrderReply(id, static_cast<int>(mapId));
+    // Only the list request's own reply, or the failure notice while it is out, ends its wait: the
+    // tab screen counts its waits, and a replaced request's wait was ended already.
+    switch (TakePendingReply(id, m_nListRq, [this] { EndWait(); })) {
+        case PendingReply::kOwn:
+            OnListReply(static_cast<int>(mapId));
+            return 0;
+        case PendingReply::kFailure:
+            return 0;
+        case PendingReply::kOther:
+            break;
     }
+    // Ids below 10 are no requests: an id of 0 is no order's.
+    if (id >= 10 && (id == m_nCancelRq || id == m_nChangeRq)) OnOrderReply(id, static_cast<int>(mapId));
     return 0;
 }
 
 void COvernightWnd::OnListReply(int mapId) {
-    m_nListRq = 0;
     auto reply = std::make_unique<OvernightOrderReply>();
     std::memset(reply.get(), 0, sizeof *reply);
     char subject[WEX_SUBJECT_BUF] = {};

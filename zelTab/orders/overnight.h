@@ -186,8 +186,6 @@ private:
     std::string m_strAccount;
     std::string m_strAccFilter, m_strSymFilter, m_strSideFilter;
     int m_nListRq = 0, m_nCancelRq = 0, m_nChangeRq = 0;
-    // List requests that started a wait-cursor level, ended by their replies.
-    std::set<int> m_waiting;
     bool m_bHasNext = false;
     OvernightContinuation m_next;
     std::set<std::string> m_accounts, m_symbols;

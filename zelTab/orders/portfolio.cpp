@@ -334,6 +334,8 @@ void CPortfolioWnd::TakeGrids() {
 
 void CPortfolioWnd::OnDestroy() {
     if (m_hWnd != 0) WexClose(m_hWnd, 0);
+    // The dropped request's reply no longer comes: the wait it holds on the tab screen ends now.
+    DropPendingRequest(m_nWaitRequest, [this] { EndWait(); });
     DestroyOrderChild(m_pAccInfo);
     DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
@@ -435,6 +437,9 @@ void CPortfolioWnd::SetAccountGrids(const char* account) {
 
 void CPortfolioWnd::RequestPortfolio() {
     ClearData();
+    // A request still out is dropped first, also for an account that sends none: its late reply
+    // would be read as the holdings of the account now shown, and their prices and fills followed.
+    DropRequest();
     if (!IsValidAccountText(m_strAccount)) return;
     char text[160];
     std::snprintf(text, sizeof text, "SCREEN_ID=%04d;ACC=%s;ACCFLAG=%s", kPortfolioScreenId,
@@ -446,10 +451,19 @@ void CPortfolioWnd::RequestPortfolio() {
     if (m_pRequest == nullptr) m_pRequest = zelCoreCom::GetICoreComm("doPortfolio");
     if (m_pRequest == nullptr) return;
     m_strParams = params;
-    m_pResult = nullptr;
     m_pRequest->Reset();
     m_pRequest->Request(params.c_str(), m_hWnd);
-    if (m_pRequest->GetRequestId() != 0 && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    // A send that failed gives an id below 10, and no reply to end a wait.
+    if (const int id = m_pRequest->GetRequestId(); id >= 10 && m_pTrWnd != nullptr) {
+        m_pTrWnd->BeginWaitCursor(32, 0);
+        m_nWaitRequest = id;
+    }
+}
+
+void CPortfolioWnd::DropRequest() {
+    if (m_pRequest != nullptr) m_pRequest->Reset();
+    m_pResult = nullptr;
+    DropPendingRequest(m_nWaitRequest, [this] { EndWait(); });
 }
 
 void CPortfolioWnd::OnRefreshAll() {
@@ -463,25 +477,29 @@ void CPortfolioWnd::EndWait() {
 
 pal::LRESULT CPortfolioWnd::OnPortfolioReply(pal::WPARAM wParam, pal::LPARAM lParam) {
     const int id = static_cast<int>(wParam);
-    if (m_pRequest == nullptr || !m_pRequest->IsMyRequest(id)) {
-        EndWait();
+    if (id == 0) {
+        // The request layer's failure notice: the view's window carries only the request object's
+        // requests, so while one is out the notice is its. The portfolio is dropped as a request
+        // whose reply failed: no part of it follows.
+        if (m_pRequest != nullptr && m_pRequest->GetRequestId() >= 10) DropRequest();
         return 0;
     }
+    // A reply of no request of the view's ends no wait: the tab screen counts its waits.
+    if (m_pRequest == nullptr || !m_pRequest->IsMyRequest(id)) return 0;
+    // The first reply of the request ends the wait the view holds, an intermediate one too. The
+    // request object's further requests (the next part, the prices) hold none, so their replies
+    // end none: one end for each reply would end other views' waits on the same tab screen.
+    DropPendingRequest(m_nWaitRequest, [this] { EndWait(); });
     std::string error;
     if (!m_pRequest->ReadReply(m_hWnd, id, static_cast<int>(lParam), error)) {
         pal::MessageBox(m_hWnd, error.c_str(), zelGetProductName(), pal::MB_OK);
-        EndWait();
         return 0;
     }
-    if (!m_pRequest->IsCompleted()) {
-        EndWait();
-        return 1;
-    }
+    if (!m_pRequest->IsCompleted()) return 1;
     m_pResult = nullptr;
     void* result = nullptr;
     if (m_pRequest->GetResult(&result)) m_pResult = static_cast<PORTFOLIO_RESULT*>(result);
     if (m_pResult != nullptr) SortAndShow(m_nSortDirection, m_nSortField);
-    EndWait();
     return 0;
 }
 

@@ -174,6 +174,9 @@ private:
     // The grid column that shows a field, -1 when the layout has none.
     int ColumnOf(int field) const;
     void EndWait();
+    // Drops the request object's request still out, so that its reply is not read, and ends the
+    // wait the view holds for it.
+    void DropRequest();
 
     std::unique_ptr<CAccInfoWnd> m_pAccInfo;
     int m_nDisplayMode = 0;
@@ -189,4 +192,5 @@ private:
     std::set<std::string> m_accountSet, m_symbolSet, m_typeSet;
     zelCoreCom::ICoreComm* m_pRequest = nullptr;
     zelCoreCom::PORTFOLIO_RESULT* m_pResult = nullptr;
+    int m_nWaitRequest = 0;  // the request whose wait the view holds on the tab screen, 0 for none
 };

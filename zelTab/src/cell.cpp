@@ -3,6 +3,7 @@
 #include "cell.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "pal/text.h"
@@ -71,17 +72,47 @@ pal::SIZE* GetBoldFontMetrics(pal::SIZE* out, pal::CWnd* wnd) {
     return out;
 }
 
-char* WideToMultiByte(char* dst, const wchar_t* src, int dst_size, pal::UINT /*code_page*/) {
+namespace {
+
+// The text in a code page the system knows: its own (949, also for the system's and the OEM
+// page), Thai (874) and UTF-8; nothing for another. Characters without a form become '?'.
+std::optional<std::string> FromUtf16(const std::u16string& wide, pal::UINT code_page) {
+    switch (code_page) {
+        case 0:  // the system's code page
+        case 1:  // the OEM code page
+        case 3:  // the thread's code page
+        case 949:
+            return pal::Utf16ToCp949(wide);
+        case 874:
+            return pal::ToCp874(pal::Utf16ToUtf8(wide));
+        case 65001:
+            return pal::Utf16ToUtf8(wide);
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+char* WideToMultiByte(char* dst, const wchar_t* src, int dst_size, pal::UINT code_page) {
     if (dst == nullptr || src == nullptr) return nullptr;
     if (dst_size > 0) dst[0] = '\0';
     std::u16string wide;
-    for (const wchar_t* p = src; *p != 0; ++p)
-        wide.push_back(static_cast<char16_t>(*p));
-    const std::string text = pal::Utf16ToCp949(wide);
-    if (text.empty() || dst_size <= 0) return nullptr;
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(dst_size - 1));
-    text.copy(dst, n);
-    dst[n] = '\0';
+    for (const wchar_t* p = src; *p != 0; ++p) {
+        const auto c = static_cast<char32_t>(*p);
+        if (c > 0xFFFF && c <= 0x10FFFF) {
+            wide.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<char16_t>(c));
+        }
+    }
+    const std::optional<std::string> text = FromUtf16(wide, code_page);
+    // The whole text and its terminator, or nothing: a text cut to the buffer could end inside a
+    // double-byte character, and would be taken as converted.
+    if (!text || dst_size <= 0 || text->size() >= static_cast<std::size_t>(dst_size)) return nullptr;
+    text->copy(dst, text->size());
+    dst[text->size()] = '\0';
     return dst;
 }
 

@@ -119,7 +119,9 @@ void DrawCellText(pal::CDC* dc, const char* text, pal::RECT rc, pal::COLORREF co
                   pal::UINT align);
 // Average character width and height of font kind 3 in a client DC of the window.
 pal::SIZE* GetBoldFontMetrics(pal::SIZE* out, pal::CWnd* wnd);
-// UTF-16 text to the code page; null for a null argument or nothing converted (dst emptied).
+// Wide text to the code page (949, also for 0, 1 and 3; 874; 65001), whole with its terminator;
+// null for a null argument, a code page the system does not know, or a text that does not fit
+// (dst emptied).
 char* WideToMultiByte(char* dst, const wchar_t* src, int dst_size, pal::UINT code_page);
 // The rectangle DrawCellText draws in.
 pal::RECT CellTextRect(pal::RECT rc, pal::UINT align);

@@ -642,4 +642,72 @@ TEST_F(FnCellsRoadTest, HighlightShowsNoFiguresOfTheEarlierSymbolAfterASymbolCha
         EXPECT_EQ(std::string(grid->QuickGetText(c.col, 0)), c.heading) << "column " << c.col;
 }
 
+// The symbol emptied while its price is on its way: the cell forgets the price request with the
+// figures', so the late reply writes no name or price beside the empty editor and asks for no
+// figures.
+TEST_F(FnCellsRoadTest, HighlightEmptiedWhileItsPriceIsOnItsWayStaysEmpty) {
+    if (FnRoadInRoot()) return;
+    WriteByCode("jxiis.stk.curr", {{"A000001", FnRoadCurr("First Co", 12.5f, 0.5f, 4.17f, '2')}});
+    WriteByCode("jxiis.fin.new", {{"A000001", FnRoadGeneral(0, 0, {}, {})}});
+    Connect();
+    host->Command("hold jxiis.stk.curr");
+    ASSERT_TRUE(host->WaitFor("HOLD subject=jxiis.stk.curr", kLong)) << host->Out();
+    auto* cell = Open<CFnGeneralWnd>(1, 3060, "A000001", false);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(Seen({"HELD ", "subject=jxiis.stk.curr"})) << host->Out();
+    ASSERT_GE(cell->GetPriceRequestId(), kFirstRequestId);
+    cell->SetCode("");
+    EXPECT_EQ(cell->GetPriceRequestId(), 0);
+    host->Command("release jxiis.stk.curr");
+    ASSERT_TRUE(Seen({"RP ", "subject=jxiis.stk.curr"})) << host->Out();
+    FnRoadPump();
+    EXPECT_EQ(cell->GetTable()->GetCell(0, 2)->text, "");
+    EXPECT_EQ(host->Count({"RQ ", "subject=jxiis.fin.new"}), 0) << host->Out();
+}
+
+// The summary emptied while its figures are on their way: the late reply fills none of the cleared
+// grid beside the empty editor.
+TEST_F(FnCellsRoadTest, SummaryEmptiedWhileItsFiguresAreOnTheirWayStaysEmpty) {
+    if (FnRoadInRoot()) return;
+    WriteByCode("jxiis.fin.summ.new",
+                {{"A000001", FnRoadSummary(1, {{202406, std::vector<double>(33, 1.0)}})}});
+    Connect();
+    host->Command("hold jxiis.fin.summ.new");
+    ASSERT_TRUE(host->WaitFor("HOLD subject=jxiis.fin.summ.new", kLong)) << host->Out();
+    auto* cell = Open<CFnSummaryWnd>(1, 3061, "A000001", false);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(Seen({"HELD ", "subject=jxiis.fin.summ.new"})) << host->Out();
+    ASSERT_GE(cell->GetRequestId(), kFirstRequestId);
+    cell->SetCode("");
+    EXPECT_EQ(cell->GetRequestId(), 0);
+    host->Command("release jxiis.fin.summ.new");
+    ASSERT_TRUE(Seen({"RP ", "subject=jxiis.fin.summ.new"})) << host->Out();
+    FnRoadPump();
+    EXPECT_EQ(std::string(cell->GetGrid()->QuickGetText(3, 0)), "");
+}
+
+// The request layer's failure notice (a reply with id 0) while the shareholders are asked for
+// ends the cell's wait cursor and forgets the request, whose reply, if it comes, is not read.
+TEST_F(FnCellsRoadTest, ShareholdersEndTheirWaitOnTheFailureNotice) {
+    if (FnRoadInRoot()) return;
+    WriteByCode("jxiis.stk.share.holder",
+                {{"A000001", FnRoadShareholders(12.5f, 20241115, 1, {{1, "Holder", "", "1", 1000, 0.01f}})}});
+    Connect();
+    host->Command("hold jxiis.stk.share.holder");
+    ASSERT_TRUE(host->WaitFor("HOLD subject=jxiis.stk.share.holder", kLong)) << host->Out();
+    auto* cell = Open<CFnShareholdersWnd>(5, 3063, "A000001", false);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(Seen({"HELD ", "subject=jxiis.stk.share.holder"})) << host->Out();
+    ASSERT_GE(cell->GetRequestId(), kFirstRequestId);
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(cell->m_hWnd), 1);
+    cell->SendMessage(kTabWexReply, 0, 0);
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(cell->m_hWnd), 0);
+    EXPECT_EQ(cell->GetRequestId(), 0);
+    host->Command("release jxiis.stk.share.holder");
+    ASSERT_TRUE(Seen({"RP ", "subject=jxiis.stk.share.holder"})) << host->Out();
+    FnRoadPump();
+    EXPECT_EQ(cell->GetGrid()->GetNumberRows(), 0);
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(cell->m_hWnd), 0);
+}
+
 }  // namespace

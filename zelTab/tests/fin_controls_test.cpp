@@ -417,6 +417,30 @@ TEST(XGrid, SummaryLayoutRowsSectionsAndHiddenColumns) {
     EXPECT_GT(g.grid.GetColWidth(8), 0);
 }
 
+// The colours: the financial data layout gives every cell the line pen (theme colour 6) as its
+// border colour; the summary layout takes the background colours only, its borders keep the
+// kit's own pen.
+TEST(XGrid, OnlyTheFinancialDataLayoutBordersItsCellsWithTheLinePen) {
+    for (const bool summary : {false, true}) {
+        SCOPED_TRACE(summary ? "summary" : "financial data");
+        XGridOnWindow g(summary);
+        ASSERT_TRUE(g.created);
+        g.grid.ApplyColors();
+        for (const auto& [col, row] : std::vector<std::pair<int, long>>{{0, 0}, {1, 2}, {3, 3}, {5, 12}}) {
+            CUGCell cell;
+            g.grid.GetCell(col, row, &cell);
+            if (summary) {
+                EXPECT_EQ(cell.GetBorderColor(), nullptr) << col << "," << row;
+            } else {
+                ASSERT_NE(cell.GetBorderColor(), nullptr) << col << "," << row;
+                pal::LOGPEN pen{};
+                cell.GetBorderColor()->GetLogPen(&pen);
+                EXPECT_EQ(pen.lopnColor, zelGetColor2(6, 0)) << col << "," << row;
+            }
+        }
+    }
+}
+
 TEST(XGrid, ClicksOnValueRowsHighlightAndNotifyOthersAreRefused) {
     struct Case {
         bool summary;

@@ -745,8 +745,9 @@ TEST_F(MarketRoadTest, TradeBarLabelsTheBarsThatDoNotOverlap) {
 
 // The request layer's failure notice (a reply with id 0) while a cell's request is out ends that
 // cell's wait cursor, as it does the current-price table's: the details panel and each of its
-// inner cells.
-TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNotice) {
+// inner cells. So does the panel's closing, rather than leave each wait counted on a window that
+// is gone.
+TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNoticeAndWhenClosed) {
     WriteByCode("jxiis.stk.curr", {{"12345", Curr{}.Bytes()}});
     WriteByCode("jxiis.stk.cntg.rlim", {{"12345", TradeReply({{10.5f, 100, '2'}})}});
     Connect();
@@ -776,6 +777,17 @@ TEST_F(MarketRoadTest, DetailsCellsEndTheirWaitOnTheFailureNotice) {
         c.wnd->SendMessage(kTabWexReply, 0, 0);
         EXPECT_EQ(tbc_GetWaitCursorState(c.wnd->m_hWnd), pal::FALSE);
     }
+
+    panel->SetCode("12345");
+    for (const Case& c : cases)
+        ASSERT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(c.wnd->m_hWnd), 1) << c.name;
+    std::vector<pal::HWND> windows;
+    for (const Case& c : cases)
+        windows.push_back(c.wnd->m_hWnd);
+    tab->Destroy();
+    tab = nullptr;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(windows[i]), 0) << cases[i].name;
 }
 
 }  // namespace

@@ -138,6 +138,18 @@ protected:
         view.GetGrid()->GetCellRect(Col(view, field), row, &r);
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
+    // The batch cancel of the checked rows, confirmed with OK and the PIN saved for the account,
+    // which is not kept afterwards.
+    static void ConfirmBatchCancel(COrderStatusWnd& view, const std::string& pin) {
+        mcfg_SetAccountPINSave(1, pin.c_str());
+        DialogSteps steps("Batch Order check", {[](pal::CWnd& dlg) {
+                              orders_test::PressDialog(dlg, pal::IDOK);
+                              return true;
+                          }});
+        view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
+        EXPECT_TRUE(steps.Done());
+        mcfg_SetAccountPINSave(0, "");
+    }
     bool WaitOrders(int n) {
         return host->WaitForCount({"RQ", std::string("subject=") + kOrderService + " "}, n) &&
                PumpUntil([&] { return !Received(kOrderService, n).empty(); }, zcc_test::kLong);
@@ -443,16 +455,7 @@ TEST_F(ActionsRoad, BatchCancelOfTheCheckedOrders) {
     EXPECT_EQ(Requests(kOrderService), 0);
     EXPECT_EQ(grid->GetCheck(checkCol, 0), 1);
 
-    mcfg_SetAccountPINSave(1, pin.c_str());
-    {
-        DialogSteps steps("Batch Order check", {[](pal::CWnd& dlg) {
-                              orders_test::PressDialog(dlg, pal::IDOK);
-                              return true;
-                          }});
-        view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
-        EXPECT_TRUE(steps.Done());
-    }
-    mcfg_SetAccountPINSave(0, "");
+    ConfirmBatchCancel(view, pin);
     EXPECT_EQ(view.GetBatchPin(), "");
     ASSERT_TRUE(WaitOrders(4));
     std::vector<std::int32_t> keys;
@@ -499,6 +502,42 @@ TEST_F(ActionsRoad, BatchCancelOfTheCheckedOrders) {
     EXPECT_GT(log.Count("RQ DATA"), 0) << "the log switches are on";
     for (const auto& [where, text] : outputs)
         EXPECT_EQ(text.find(pin), std::string::npos) << where;
+}
+
+// The batch orders still out when the view moves on: each holds a wait level on the tab screen,
+// which ends at once when the request layer's failure notice (a reply with id 0) has come for every
+// one of them, and when the view closes; their replies, when they come, end nothing more.
+TEST_F(ActionsRoad, BatchOrdersStillOutGiveTheirWaitsBack) {
+    Connect();
+    SignOnCustomer();
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "the view closes" : "a failure notice for each order");
+        COrderStatusWnd view;
+        Open(view, screen);
+        CAccGrid* grid = view.GetGrid();
+        for (long row : {0L, 1L})
+            grid->SetCheck(grid->ColumnOfField(0), row, 1);
+        const int sent = Requests(kOrderService);
+        host->Command(std::string("hold ") + kOrderService);
+        ConfirmBatchCancel(view, "246810");
+        ASSERT_TRUE(WaitOrders(sent + 2));
+        EXPECT_EQ(screen.level, 2);
+        if (close) {
+            view.DestroyWindow();
+        } else {
+            view.SendMessage(2025, 0, 0);
+            EXPECT_EQ(screen.level, 2) << "one notice stands for one of the two orders, not both";
+            view.SendMessage(2025, 0, 0);
+        }
+        EXPECT_EQ(screen.level, 0);
+        host->Command(std::string("release ") + kOrderService);
+        ASSERT_TRUE(host->WaitForCount({"RP ", std::string("subject=") + kOrderService + " "}, sent + 2))
+            << host->Out();
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(screen.level, 0);
+        if (!close) view.DestroyWindow();
+        boxes.clear();
+    }
 }
 
 // An order that arrives while a confirmation or warning is up takes the top row and moves every

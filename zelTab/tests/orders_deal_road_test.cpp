@@ -276,17 +276,23 @@ TEST_F(DealRoad, FiltersNarrowTheRowsAndTheTotalsWithoutAskingAgain) {
     }
 
     // The field set edited: the grid posts, the body passes it on and is replaced while its
-    // handler runs; the new body shows the held rows under the filters that still apply.
+    // handler runs; the new body shows the held rows under the filters that still apply, and its
+    // boxes show those filters (the side box too, as it does in the overnight and historical views).
     Choose(body->GetFilterBox(1), abc);
+    Choose(body->GetFilterBox(2), 2);
     body->SendMessage(WM_ACCGRID_COLUMNS, 0, 0);
     CDealSummarySubWnd* fresh = deal->GetBody();
     ASSERT_NE(fresh, body);
     EXPECT_EQ(fresh->GetGrid()->GetNumberRows(), 1);
     EXPECT_EQ(FieldText(fresh->GetGrid(), 1, 0), "ABC-R");
-    std::string shown;
-    fresh->GetFilterBox(1)->GetLBText(
-        static_cast<int>(fresh->GetFilterBox(1)->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0)), shown);
-    EXPECT_EQ(shown, "ABC");
+    const auto shown = [&](int box) {
+        std::string text;
+        fresh->GetFilterBox(box)->GetLBText(
+            static_cast<int>(fresh->GetFilterBox(box)->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0)), text);
+        return text;
+    };
+    EXPECT_EQ(shown(1), "ABC");
+    EXPECT_EQ(shown(2), "Sell");
     EXPECT_EQ(Text(fresh->GetSumGrid(), fresh->GetGrid()->ColumnOfField(5), -2), "5,000.00");
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));  // the old body goes
     EXPECT_EQ(deal->GetBody(), fresh);

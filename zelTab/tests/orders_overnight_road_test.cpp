@@ -156,6 +156,20 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !Received(subject, n).empty(); }, kLong));
     }
 
+    // The list in two pages: the first, orders 1 to 500, claims 900 rows and continues under key
+    // "K123456789"; the second page, orders 900 to 902, answers that key.
+    void WriteTwoPages() const {
+        std::vector<RowSpec> first(500), second(3);
+        for (int i = 0; i < 500; ++i)
+            first[static_cast<std::size_t>(i)].orderNo = i + 1;
+        for (int i = 0; i < 3; ++i)
+            second[static_cast<std::size_t>(i)].orderNo = 900 + i;
+        qbtest::WriteFile(fixtures + "/rq/" + kList,
+                          "reply 64 " + wexe2e::Hex("K123456789") + "\nhexdata " +
+                              wexe2e::Hex(ReplyBytes(second)) + "\nreply\nhexdata " +
+                              wexe2e::Hex(ReplyBytes(first, 900, "K123456789", 'N', 0x0102)) +
+                              "\ncontinues\n");
+    }
     int Col(int field) const { return grid->ColumnOfField(field); }
     std::string Text(int field, long row) const { return grid->QuickGetText(Col(field), row); }
 
@@ -202,17 +216,7 @@ protected:
 // staff login asks nothing until an account is picked.
 TEST_F(OvernightRoad, PagesFollowTheContinuationOfTheLastReply) {
     if (zctest::RanInInstallRoot(WriteFieldSet)) return;
-    std::vector<RowSpec> first(500);
-    for (int i = 0; i < 500; ++i)
-        first[static_cast<std::size_t>(i)].orderNo = i + 1;
-    std::vector<RowSpec> second(3);
-    for (int i = 0; i < 3; ++i)
-        second[static_cast<std::size_t>(i)].orderNo = 900 + i;
-    // The first page claims 900 rows; the second page answers the key handed back.
-    qbtest::WriteFile(fixtures + "/rq/" + kList,
-                      "reply 64 " + wexe2e::Hex("K123456789") + "\nhexdata " +
-                          wexe2e::Hex(ReplyBytes(second)) + "\nreply\nhexdata " +
-                          wexe2e::Hex(ReplyBytes(first, 900, "K123456789", 'N', 0x0102)) + "\ncontinues\n");
+    WriteTwoPages();
     Connect();
     SignOnWithKinds(1, {{"1234567", 'C'}, {"7654321", 'H'}});
     MakeView();
@@ -265,6 +269,37 @@ TEST_F(OvernightRoad, PagesFollowTheContinuationOfTheLastReply) {
     EXPECT_EQ(rq3[59], 'H');
     EXPECT_EQ(BE32(rq3, 60), 0);
     WaitRows(500);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The request layer's failure notice (a reply with id 0) while the next page is out ends its wait
+// level and forgets it: the grid's bottom asks for that page again, and the failed request's reply,
+// when it comes all the same, is not read.
+TEST_F(OvernightRoad, TheFailureNoticeEndsTheWaitAndTheBottomAsksAgain) {
+    if (zctest::RanInInstallRoot(WriteFieldSet)) return;
+    WriteTwoPages();
+    Connect();
+    SignOnWithKinds(1, {{"1234567", 'C'}});
+    MakeView();
+    WaitRows(500);
+    ASSERT_TRUE(view->HasNext());
+    host->Command(std::string("hold ") + kList);
+    grid->GetOwnerWnd()->SendMessage(WM_ACCGRID_NOTIFY, kAccGridBottom, 0);
+    WaitRequests(kList, 2);
+    ASSERT_GE(view->GetListRequest(), 10);
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(tab->m_hWnd), 1);
+    view->SendMessage(2025, 0, 0);
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(tab->m_hWnd), 0);
+    EXPECT_EQ(view->GetListRequest(), 0);
+    grid->GetOwnerWnd()->SendMessage(WM_ACCGRID_NOTIFY, kAccGridBottom, 0);
+    WaitRequests(kList, 3);
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(tab->m_hWnd), 1);
+    host->Command(std::string("release ") + kList);
+    WaitRows(503);
+    ASSERT_TRUE(host->WaitForCount({"RP ", std::string("subject=") + kList + " "}, 3)) << host->Out();
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(view->GetRowCount(), 503u) << "the failed request's page was read as well";
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(tab->m_hWnd), 0);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -1033,7 +1068,7 @@ TEST_F(OvernightRoad, AnOlderListDoesNotFillTheGridAfterARefusedAccount) {
         EXPECT_EQ(view->GetAccount(), "");
         EXPECT_EQ(view->GetRowCount(), 0u);
         WaitRequests(kList, sent);
-        // The older reply is read (its wait level ends with it).
+        // The older request's wait ended as it was replaced; its reply comes and is not read.
         ASSERT_TRUE(
             PumpUntil([&] { return pwctl::CQBWaitCursor::GetWaitCursorCount(tab->m_hWnd) == 0; }, kLong));
         PumpUntil([] { return false; }, 300ms);

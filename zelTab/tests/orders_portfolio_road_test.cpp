@@ -123,6 +123,16 @@ protected:
         userType = 1;
         SignOn(record);
     }
+    // A staff sign-on with one holding of 1234567 at the host; the boxes of the account strip,
+    // which looks a staff member's account up with a host that knows nothing, are answered.
+    void StaffWithOneHolding() {
+        WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
+        WriteReplies(kSnapshot, {{Snapshot({{"PTT", 110.0f, 100.0f}})}});
+        Connect();
+        SignOnStaff();
+        pal::SetMessageBoxHook(
+            [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    }
     bool Publish(const std::string& subject, const std::string& data, const std::function<bool()>& done) {
         PublishNotice(subject, data);
         return PumpUntil(done, zcc_test::kLong);
@@ -157,9 +167,11 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     ASSERT_TRUE(PumpUntil([&] { return view.GetResult() != nullptr && view.GetGrid()->GetNumberRows() == 4; },
                           zcc_test::kLong))
         << (host->Read(), host->Out());
-    // Two intermediate replies (the next page, the prices) end the wait cursor with nothing shown.
+    // The first reply, an intermediate one (the next page follows, then the prices), ends the wait
+    // the view holds, with nothing shown; the request object's further requests hold none, so
+    // their replies end none.
     EXPECT_EQ(screen.begun, 1);
-    EXPECT_EQ(screen.rowsAtEnd, (std::vector<long>{0, 0, 4}));
+    EXPECT_EQ(screen.rowsAtEnd, (std::vector<long>{0}));
     EXPECT_NE(RqLine(kInquiry, 1).find(" screen=04004 "), std::string::npos) << RqLine(kInquiry, 1);
     EXPECT_EQ(zcc_test::BE64(Received(kSnapshot, 1), 0), 8913693);
 
@@ -318,13 +330,7 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
 }
 
 TEST_F(PortfolioRoad, StaffNameAnAccountBeforeAnythingIsAsked) {
-    WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
-    WriteReplies(kSnapshot, {{Snapshot({{"PTT", 110.0f, 100.0f}})}});
-    Connect();
-    SignOnStaff();
-    // The account strip looks a staff member's account up with the host, which knows nothing.
-    pal::SetMessageBoxHook(
-        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    StaffWithOneHolding();
     CPortfolioWnd view;
     view.SetTrWnd(&screen);
     ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 1000, 500}, &parent, 3052));
@@ -346,6 +352,63 @@ TEST_F(PortfolioRoad, StaffNameAnAccountBeforeAnythingIsAsked) {
     // Staff follow the fills of every account.
     EXPECT_TRUE(Subscribed("kibtpof.staff01.*"));
     view.DestroyWindow();
+}
+
+// An account refused while the holdings of the last one are on their way (1234567, then at once
+// "12345", too short): the request out is dropped and its wait ends, so that its late reply fills
+// nothing under the refused account and asks for no prices, and no fills are followed.
+TEST_F(PortfolioRoad, ARefusedAccountDropsTheRequestStillOut) {
+    StaffWithOneHolding();
+    CPortfolioWnd view;
+    screen.view = &view;
+    view.SetTrWnd(&screen);
+    ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 1000, 500}, &parent, 3052));
+    host->Command(std::string("hold ") + kInquiry);
+    view.SetAccount("1234567");
+    ASSERT_TRUE(host->WaitForCount({"RQ ", std::string("subject=") + kInquiry + " "}, 1, zcc_test::kLong))
+        << host->Out();
+    EXPECT_EQ(screen.begun, 1);
+    view.SetAccount("12345");
+    EXPECT_EQ(screen.rowsAtEnd.size(), 1u) << "the dropped request's wait still holds";
+    host->Command(std::string("release ") + kInquiry);
+    ASSERT_TRUE(host->WaitForCount({"RP ", std::string("subject=") + kInquiry + " "}, 1, zcc_test::kLong))
+        << host->Out();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(view.GetGrid()->GetNumberRows(), 0) << PortfolioRow(view, 0, {1, 2});
+    EXPECT_EQ(view.GetResult(), nullptr);
+    EXPECT_EQ(Requests(kSnapshot), 0);
+    EXPECT_EQ(host->Count({"SB conn", "subject=kibtpof."}), 0) << host->Out();
+    EXPECT_EQ(screen.begun, 1);
+    EXPECT_EQ(screen.rowsAtEnd.size(), 1u);
+    view.DestroyWindow();
+}
+
+// The view closed, and the failure notice, while the request is out: each ends the wait it holds,
+// once.
+TEST_F(PortfolioRoad, TheViewClosingOrTheFailureNoticeEndsTheWaitOfTheRequestOut) {
+    StaffWithOneHolding();
+    host->Command(std::string("hold ") + kInquiry);
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "failure notice");
+        screen.begun = 0;
+        screen.rowsAtEnd.clear();
+        CPortfolioWnd view;
+        view.SetTrWnd(&screen);
+        ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 1000, 500}, &parent, 3052));
+        view.SetAccount("1234567");
+        ASSERT_GE(view.GetRequestObject()->GetRequestId(), 10);
+        EXPECT_EQ(screen.begun, 1);
+        if (close) {
+            view.DestroyWindow();
+        } else {
+            view.SendMessage(0x7E9, 0, 0);
+            EXPECT_EQ(view.GetRequestObject()->GetRequestId(), 0);
+            view.SendMessage(0x7E9, 0, 0);  // a second notice is for no request of the view's
+        }
+        EXPECT_EQ(screen.rowsAtEnd.size(), 1u);
+        if (!close) view.DestroyWindow();
+        EXPECT_EQ(screen.rowsAtEnd.size(), 1u);
+    }
 }
 
 TEST_F(PortfolioRoad, TheRowScrollsSidewaysWhenTheGridIsWider) {

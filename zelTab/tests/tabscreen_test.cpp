@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -736,6 +737,43 @@ TEST(CellHelpers, PriceColorsAndTextRectangles) {
     EXPECT_EQ(WideToMultiByte(dst, nullptr, sizeof dst, 949), nullptr);
     EXPECT_STREQ(dst, "keep");
     EXPECT_STREQ(WideToMultiByte(dst, L"ab", sizeof dst, 949), "ab");
+}
+
+// The text goes to the code page asked for (the system's own, 949, for 0), whole or not at all: a
+// buffer too small for it and its terminator gives null and an empty buffer, never a text cut
+// inside a character; a code page the system does not know converts nothing.
+TEST(CellContract, WideToMultiByteHonoursItsCodePageAndNeverCutsAText) {
+    struct Case {
+        const wchar_t* src;
+        pal::UINT code_page;
+        int size;
+        const char* want;  // null: nothing converted
+    };
+    const Case cases[] = {
+        {L"\uD55C", 949, 8, "\xC7\xD1"},                // a Hangul syllable
+        {L"\uD55C", 0, 8, "\xC7\xD1"},                  // the system's code page
+        {L"\u0E01", 874, 8, "\xA1"},                    // a Thai letter
+        {L"\uD55C", 65001, 8, "\xED\x95\x9C"},          // UTF-8
+        {L"\U0001F600", 65001, 8, "\xF0\x9F\x98\x80"},  // beyond the 16-bit plane
+        {L"\uD55C", 949, 3, "\xC7\xD1"},                // just fits with its terminator
+        {L"\uD55C", 949, 2, nullptr},                   // would cut the character
+        {L"abc", 949, 3, nullptr},                      // no room for the terminator
+        {L"", 949, 1, ""},
+        {L"ab", 12345, 8, nullptr},
+    };
+    for (const Case& c : cases) {
+        char dst[8];
+        std::memset(dst, 'x', sizeof dst);
+        const char* got = WideToMultiByte(dst, c.src, c.size, c.code_page);
+        const std::string what = std::to_string(c.code_page) + "/" + std::to_string(c.size);
+        if (c.want == nullptr) {
+            EXPECT_EQ(got, nullptr) << what;
+        } else {
+            ASSERT_EQ(got, dst) << what;
+            EXPECT_STREQ(got, c.want) << what;
+        }
+        EXPECT_TRUE(c.want != nullptr || dst[0] == '\0') << what << ": the buffer was not emptied";
+    }
 }
 
 TEST(CellContract, ANullContextKeepsTheFirst) {

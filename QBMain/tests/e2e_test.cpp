@@ -285,6 +285,29 @@ std::string EnvironmentOf(pal::DWORD pid, const std::string& name) {
     return {};
 }
 
+// The processes that run in the demo's world (`world`, the folder in their environment) whose
+// names begin with `name`.
+std::vector<pal::DWORD> InWorld(const std::string& world, const std::string& name = {}) {
+    std::vector<pal::DWORD> found;
+    for (const auto& info : pal::Process::List())
+        if (info.name.rfind(name, 0) == 0 && EnvironmentOf(info.pid, "QBMAIN_DEMO_WORLD") == world)
+            found.push_back(info.pid);
+    return found;
+}
+
+// The world of a demo started on a desktop, once its child runs there ("" when none does).
+std::string WorldOf(pal::DWORD demo) {
+    std::string world;
+    PumpUntil(
+        [&] {
+            for (const auto& [pid, state] : ChildrenOf(demo))
+                if (state != 'Z') world = EnvironmentOf(pid, "QBMAIN_DEMO_WORLD");
+            return !world.empty();
+        },
+        30s);
+    return world;
+}
+
 // The demo on a display leaves no ended launcher behind while the program runs, and when the main
 // program crashes it keeps the crash report with its pictures, names it, and ends with failure.
 TEST(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
@@ -311,10 +334,8 @@ TEST(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
     const std::string world = EnvironmentOf(inner, "QBMAIN_DEMO_WORLD");
     ASSERT_FALSE(world.empty());
     const auto in_world = [&](const std::string& name) {
-        pal::DWORD found = 0;
-        for (const auto& info : pal::Process::List())
-            if (info.name == name && EnvironmentOf(info.pid, "QBMAIN_DEMO_WORLD") == world) found = info.pid;
-        return found;
+        const std::vector<pal::DWORD> found = InWorld(world, name);
+        return found.empty() ? pal::DWORD{0} : found.back();
     };
     // The launcher has ended, and nothing that ended waits to be reaped.
     ASSERT_TRUE(PumpUntil([&] { return in_world("QBStarter") == 0; }, 60s));
@@ -343,6 +364,120 @@ TEST(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
     EXPECT_NE(qbtest::ReadFile(said).find("qbmain_demo: the main program crashed; its report: " + reports[0]),
               std::string::npos)
         << qbtest::ReadFile(said);
+}
+
+// A stop signal to the demo the user started ends it, and with it every program it started in
+// its world: the main program, the PC server, the host and the download server.
+TEST(DemoOnADesktop, AStopSignalEndsTheDemoWithItsPrograms) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::MakeTempSubdir(qbtest::PerTest("desktop"));
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    const std::string said = shots + "/demo_output.txt";
+    const pal::DWORD demo = StartDemo(desk, shots + "/pictures", said);
+    ASSERT_NE(demo, 0u);
+    const EndDemo end_demo{demo};
+    const std::string world = WorldOf(demo);
+    ASSERT_FALSE(world.empty());
+    // Whatever this test leaves of the world goes with it.
+    struct EndWorld {
+        const std::string& world;
+        ~EndWorld() {
+            for (const pal::DWORD pid : InWorld(world))
+                pal::Process::Kill(pid);
+        }
+    } end_world{world};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return qbtest::ReadFile(said).find("qbmain_demo: the main program runs") != std::string::npos;
+        },
+        240s))
+        << qbtest::ReadFile(said);
+    for (const char* name : {"QBMain", "QBWexServer", "hostsim", "python"})  // python: the download server
+        ASSERT_FALSE(InWorld(world, name).empty()) << name;
+
+    ASSERT_TRUE(pal::Process::Kill(demo, SIGTERM));
+    ASSERT_EQ(pal::Process::Wait(demo, 60000), 0u) << qbtest::ReadFile(said);
+    // It ends as stopped by the signal: 128 + 15, read within a signed byte.
+    EXPECT_EQ(pal::Process::ExitCode(demo).value_or(0), static_cast<signed char>(128 + SIGTERM));
+    EXPECT_NE(qbtest::ReadFile(said).find("qbmain_demo: stopping on signal 15"), std::string::npos)
+        << qbtest::ReadFile(said);
+    // Nothing of its world is left running.
+    EXPECT_TRUE(PumpUntil([&] { return InWorld(world).empty(); }, 10s)) << InWorld(world).size();
+}
+
+// A switch of account in the demo: the main program ends and the launcher starts in its place;
+// the demo goes on while the launcher runs, and while the main program it starts runs, and ends
+// when the user logs out of that one.
+TEST(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::MakeTempSubdir(qbtest::PerTest("desktop"));
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    const std::string said = shots + "/demo_output.txt";
+    const pal::DWORD demo = StartDemo(desk, shots + "/pictures", said);
+    ASSERT_NE(demo, 0u);
+    const EndDemo end_demo{demo};
+    // The road walked, the program is the user's.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return qbtest::ReadFile(said).find("the program stays open for you") != std::string::npos; },
+        270s))
+        << qbtest::ReadFile(said);
+    const std::string log = shots + "/pictures/qbmain.log";
+    // The frame's close button, then SWITCH ACCOUNT in the question.
+    const auto close_question = [&] {
+        unsigned long frame = 0;
+        for (unsigned long w : desk.Windows("^Quillbarrow$"))
+            if (desk.Geometry(w).width > 600) frame = w;
+        std::optional<unsigned long> question;
+        for (int attempt = 0; attempt < 6 && !question && frame != 0; ++attempt) {
+            const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
+            desk.Click(fg.x + fg.width - 23, fg.y + 15);
+            PumpUntil(
+                [&] {
+                    for (unsigned long w : desk.Windows("."))
+                        if (w != frame && desk.Geometry(w).width == 315) question = w;
+                    return question.has_value();
+                },
+                10s);
+        }
+        return question;
+    };
+    std::optional<unsigned long> question = close_question();
+    ASSERT_TRUE(question);
+    qbdesktop::WindowGeometry qg = desk.Geometry(*question);
+    desk.Click(qg.x + 157, qg.y + 242);  // SWITCH ACCOUNT
+    const auto login = desk.WaitWindow("^Quillbarrow Launcher$", 120s);
+    ASSERT_TRUE(login) << qbtest::ReadFile(said);
+    PumpUntil([] { return false; }, 3s);
+    EXPECT_TRUE(pal::Process::IsAlive(demo)) << qbtest::ReadFile(said);
+    desk.Grab(shots, "demo_switch_launcher");
+
+    // The user signs on again (the id kept from the last sign-on): the demo stays with the new
+    // main program.
+    const std::size_t before = qbtest::ReadFile(log).size();
+    desk.Xdotool("windowactivate --sync " + std::to_string(*login));
+    desk.Type("demo1234");
+    desk.Key("Return");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return qbtest::ReadFile(log).find("Quillbarrow InitInstance 2", before) != std::string::npos; },
+        180s))
+        << qbtest::ReadFile(log).substr(before);
+    ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Quillbarrow Launcher$").empty(); }, 60s));
+    EXPECT_TRUE(pal::Process::IsAlive(demo)) << qbtest::ReadFile(said);
+    desk.Grab(shots, "demo_switch_signed_on_again");
+
+    // LOGOUT in the new program's close question: the demo ends with it.
+    question = close_question();
+    ASSERT_TRUE(question);
+    qg = desk.Geometry(*question);
+    desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_EQ(pal::Process::Wait(demo, 120000), 0u) << qbtest::ReadFile(said);
+    EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 0) << qbtest::ReadFile(said);
 }
 
 class MainProgramEndToEnd : public qbtest::LocalServersTest {

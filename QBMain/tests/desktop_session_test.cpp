@@ -210,12 +210,17 @@ TEST_F(Session, ASilentHostIsDroppedAtTheHeartbeatsTimeOutAndTheSessionComesBack
     ASSERT_TRUE(
         PumpUntil([&] { return Log().find("wbScreenManager event 7 0", before) != std::string::npos; }, 90s))
         << Log().substr(before);
+    // The link counts from the last frame it had, which came at most the host's 2 s of beat
+    // before the stop, and looks once a second.
     const double dropped = Since(silent);
-    EXPECT_GE(dropped, kTimeout - 1.0);  // the last frame may have come up to a tick before the stop
+    EXPECT_GE(dropped, kTimeout - 3.0);
     EXPECT_LT(dropped, kTimeout + 30.0);
     const std::string log = qbtest::ReadFile(trade_ + "/WexServer" +
                                              QDate::currentDate().toString("yyyy").toStdString() + ".log");
-    EXPECT_NE(log.find("[JX] Disconnected because it did not send HeartBeat("), std::string::npos) << log;
+    const std::string said = "[JX] Disconnected because it did not send HeartBeat(";
+    const auto at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GT(std::stol(log.substr(at + said.size())), kTimeout * 1000L) << log;
     Shot("session_silent_01_dropped");
 
     before = Log().size();

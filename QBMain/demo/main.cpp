@@ -8,7 +8,9 @@
 // the matched orders. A picture of each step goes to the output folder (first argument, default
 // "./demo-pictures"), its path is printed, and "pictures.txt" there lists each picture with its size and the
 // screens open. Without a display everything runs offscreen and the demo ends once the pictures are taken;
-// with one the same road runs in front of the user, and the demo ends when the user has closed the program.
+// with one the same road runs in front of the user, and the demo ends when the user has closed the program
+// (after a change of sign-on, once neither the launcher nor a main program it started runs). A stop
+// signal (SIGINT, SIGTERM, SIGHUP) ends the demo at once with every program it started.
 // For as long as it runs, the host plays its tickers again and again, and its order desk takes the
 // orders the user enters, changes and cancels (a batch cancel's PIN check among them) and tells the
 // accounts; the main program's log stays in the output folder as "qbmain.log".
@@ -22,12 +24,14 @@
 #include <QImage>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,24 +59,56 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using paltest::PumpUntil;
+
+// The programs of the demo's session: the launcher (and the update tools it runs first) and the
+// main program it starts. A change of sign-on ends the main program once it has started the
+// launcher again, which starts the next main program.
+constexpr const char* kSessionPrograms[] = {"QBMain", "QBStarter", "FetchUpdate", "FetchPendUpdate"};
+
+// A stop signal (SIGINT, SIGTERM, SIGHUP) ends every wait of the demo at once; the demo then ends
+// with the programs it started.
+wexe2e::StopWatch* g_stop = nullptr;
+
+bool Stopped() {
+    return g_stop != nullptr && g_stop->Signal() != 0;
+}
+
+// Runs the event loop until `done` or the time is up (false), or the demo is stopped (false).
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return paltest::PumpUntil([&] { return Stopped() || done(); }, limit) && !Stopped();
+}
+
+// The first program of the demo's session that runs, 0 when none does.
+pal::DWORD SessionProgram() {
+    for (const char* name : kSessionPrograms)
+        if (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) return pid;
+    return 0;
+}
 
 constexpr char kMarker[] = "QBMAIN_DEMO_WORLD";
 using qbdemo::kComposite, qbdemo::kCurrentPriceScreen, qbdemo::kMatchedScreen, qbdemo::kOrderStatusScreen,
     qbdemo::kUnmatchedScreen, qbdemo::MenuCommand, qbdemo::StageWorld;
 
-// Runs the event loop (the local host's output is read on it) until no main program of the demo's
-// world runs; the loop sleeps until the program it waits for has ended, and a program that the
-// user started again meanwhile (a change of sign-on) is waited for in turn.
-void WaitForTheProgram() {
-    while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain")) {
+// Runs the event loop (the local host's output is read on it) for as long as the launcher or a
+// main program of the demo's session runs, or until the demo is stopped; the loop sleeps until the
+// program it waits for has ended, and then waits for the next one (after a change of sign-on the
+// launcher, then the main program it starts).
+void WaitForTheSession(wexe2e::StopWatch& stop) {
+    while (!Stopped()) {
+        const pal::DWORD pid = SessionProgram();
+        if (pid == 0) return;
         QEventLoop loop;
-        std::thread waiter([&loop, pid] {
-            pal::Process::Wait(pid, pal::INFINITE);
+        std::atomic<bool> stopping{false};
+        stop.OnStop([&loop] { loop.quit(); });
+        std::thread waiter([&loop, &stopping, pid] {
+            while (!stopping && pal::Process::Wait(pid, 1000) != pal::WAIT_OBJECT_0) {
+            }
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        loop.exec();
+        if (!Stopped()) loop.exec();
+        stopping = true;
         waiter.join();
+        stop.OnStop({});
     }
 }
 
@@ -179,6 +215,8 @@ std::string StartPage() {
 }
 
 int Demo(const std::string& out) {
+    wexe2e::StopWatch stop("qbmain_demo: ");
+    g_stop = &stop;
     const std::string built = DEMO_TRADE_DIR;
     // A folder of a unique name that only this user can enter: it holds the staged programs, the
     // host's key, the fixtures and the logs.
@@ -200,10 +238,11 @@ int Demo(const std::string& out) {
     QTimer desk_timer;
     QObject::connect(&desk_timer, &QTimer::timeout, [&desk] { desk.Poll(); });
     desk_timer.start(200);
-    // However the demo ends, the programs it started in its world end with it.
+    // However the demo ends (a stop signal among the ways), the programs it started in its world
+    // end with it, before its host and download server.
     struct EndPrograms {
         ~EndPrograms() {
-            for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
+            for (const char* name : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "QBWexServer"})
                 while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
                     pal::Process::Kill(pid);
                     pal::Process::Wait(pid, 5000);
@@ -308,6 +347,7 @@ int Demo(const std::string& out) {
     // The start ends once the settings' dialog over the frame (of the frame's own title) is gone.
     if (!PumpUntil([&] { return saw("Quillbarrow InitInstance 2") && host.Saw("subject=ixcr.*.*.*"); },
                    180s)) {
+        if (Stopped()) return 128 + stop.Signal();
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n",
                      qbdemo::ReadFile(log).c_str());
         KeepCrashReports(log_folder, out);
@@ -315,6 +355,7 @@ int Demo(const std::string& out) {
     }
     Publish(host);
     if (!PumpUntil([&] { return saw("Quillbarrow ticker stcr 40"); }, 60s)) {
+        if (Stopped()) return 128 + stop.Signal();
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n",
                      qbdemo::ReadFile(log).c_str());
         KeepCrashReports(log_folder, out);
@@ -331,7 +372,7 @@ int Demo(const std::string& out) {
     const auto capture = [&](const std::string& name, const std::string& what, pal::WPARAM command = 7765) {
         const std::string before = LatestPng(trade + "/User/capture");
         std::string shot;
-        for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
+        for (int attempt = 0; attempt < 10 && shot.empty() && !Stopped(); ++attempt) {
             pal::PostMessage(frame, 0x0111, command, 0);
             PumpUntil(
                 [&] {
@@ -484,6 +525,7 @@ int Demo(const std::string& out) {
             }
         }
     }
+    if (Stopped()) return 128 + stop.Signal();
     std::fflush(stdout);
     for (const std::string& what : missed)
         std::fprintf(stderr, "qbmain_demo: no picture of the %s\n", what.c_str());
@@ -497,7 +539,8 @@ int Demo(const std::string& out) {
     if (has_display) {
         std::printf("qbmain_demo: the program stays open for you; the demo ends when it has ended\n");
         std::fflush(stdout);
-        WaitForTheProgram();
+        WaitForTheSession(stop);
+        if (Stopped()) return 128 + stop.Signal();
     }
     if (!shot) std::fprintf(stderr, "%s\n", qbdemo::ReadFile(log).c_str());
     std::printf("qbmain_demo: the main program's log: %s\n", log.c_str());
@@ -525,6 +568,7 @@ int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (const int rc = wexe2e::RunIsolated(argv, kMarker); rc >= 0) return rc;
+    wexe2e::CatchStopSignals();
     QApplication app(argc, argv);
     return Demo(out);
 }

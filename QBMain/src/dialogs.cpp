@@ -465,6 +465,21 @@ pal::BOOL CReconnectDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
     return pal::CDialog::OnCommand(wParam, lParam);
 }
 
+pal::BOOL CReconnectDlg::PreTranslateMessage(pal::MSG* msg) {
+    // Enter presses the button with the focus, anywhere else OK, the dialog's default button (in
+    // the id field it moves on to the password). While the sign-off request waits, OK is disabled
+    // and Enter does nothing.
+    if (msg->message == pal::WM_KEYDOWN && msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN)) {
+        const pal::CWnd* focus = pal::CWnd::GetFocus();
+        if (focus == &cancel_)
+            SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
+        else if (ok_.IsWindowEnabled())
+            SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+        return pal::TRUE;
+    }
+    return pal::CDialog::PreTranslateMessage(msg);
+}
+
 void CReconnectDlg::OnCancel() {
     WexClose(m_hWnd, 0);
     pal::CDialog::OnCancel();

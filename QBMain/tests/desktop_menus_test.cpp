@@ -35,32 +35,6 @@ protected:
         TraderDesktop::TearDown();
     }
 
-    // The frame's menu by a right click on the ticker background, its first item (Setup) chosen
-    // by the first key, then `keys`.
-    void ChooseByKeys(const std::string& keys) {
-        desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-        const WindowGeometry fg = desk_.Geometry(frame_);
-        desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-        desk_.Key("Down " + keys);
-    }
-
-    // A window of the program that was not there before (`shown`), once one is up.
-    std::optional<unsigned long> WaitNewWindow(const std::vector<unsigned long>& shown) {
-        std::optional<unsigned long> other;
-        PumpUntil(
-            [&] {
-                if (!desk_.Popups("QBMain").empty()) return false;
-                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
-                    if (std::find(shown.begin(), shown.end(), w) == shown.end() && !desk_.Iconic(w) &&
-                        desk_.Geometry(w).width > 100)
-                        other = w;
-                return other.has_value();
-            },
-            30s);
-        return other;
-    }
-
     // An item of the frame's menu and what answers it.
     struct Case {
         const char* item;

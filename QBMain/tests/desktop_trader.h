@@ -279,6 +279,44 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return desk_.Iconic(frame_); }, 30s)) << Log();
     }
 
+    // The frame's menu by a right click on the ticker background, its first item (Setup) chosen
+    // by the first key, then `keys`.
+    void ChooseByKeys(const std::string& keys) {
+        desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
+        const WindowGeometry fg = desk_.Geometry(frame_);
+        desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+        desk_.Key("Down " + keys);
+    }
+
+    // A window of the program that was not there before (`shown`), wider than `width`, once one
+    // is up and no menu of the program is open.
+    std::optional<unsigned long> WaitNewWindow(const std::vector<unsigned long>& shown, int width = 100,
+                                               std::chrono::milliseconds limit = 30s) {
+        std::optional<unsigned long> other;
+        PumpUntil(
+            [&] {
+                if (!desk_.Popups("QBMain").empty()) return false;
+                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+                    if (std::find(shown.begin(), shown.end(), w) == shown.end() && !desk_.Iconic(w) &&
+                        desk_.Geometry(w).width > width)
+                        other = w;
+                return other.has_value();
+            },
+            limit);
+        return other;
+    }
+
+    // Whether a window of the program has gone within the wait.
+    bool WaitClosed(unsigned long window, std::chrono::milliseconds limit = 30s) {
+        return PumpUntil(
+            [&] {
+                const std::vector<unsigned long> all = desk_.WindowsOfClass("^QBMain$");
+                return std::find(all.begin(), all.end(), window) == all.end();
+            },
+            limit);
+    }
+
     // The close question (the program's window 315 pixels wide beside the frame), once it is up.
     std::optional<unsigned long> WaitCloseQuestion() {
         std::optional<unsigned long> question;

@@ -176,45 +176,74 @@ pal::DWORD StartDemo(const qbdesktop::DesktopSession& desk, const std::string& p
                                options);
 }
 
-// Ends the demo, when it still runs, as the test ends.
-struct EndDemo {
-    pal::DWORD pid;
-    ~EndDemo() {
-        if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
-        pal::Process::Wait(pid, 30000);
+// The demo started on a desktop of its own, with its picture folder, what it prints kept in a
+// file; it is ended, when it still runs, as the test ends.
+class DemoOnADesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+            GTEST_SKIP() << "no desktop to run on: " << missing
+                         << " not installed (scripts/setup.sh installs them)";
+        shots_ = qbtest::MakeTempSubdir(qbtest::PerTest("desktop"));
+        ASSERT_TRUE(desk_.Start(shots_)) << qbtest::ReadFile(shots_ + "/xvfb.log");
+        said_ = shots_ + "/demo_output.txt";
+        demo_ = StartDemo(desk_, shots_ + "/pictures", said_);
+        ASSERT_NE(demo_, 0u);
     }
+    void TearDown() override {
+        if (demo_ == 0) return;
+        if (pal::Process::IsAlive(demo_)) pal::Process::Kill(demo_, SIGTERM);
+        pal::Process::Wait(demo_, 30000);
+    }
+
+    // The frame's close button, once the frame has finished its start (a click before that finds
+    // no button yet), and the close question it opens.
+    std::optional<unsigned long> CloseQuestion() {
+        unsigned long frame = 0;
+        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+            if (desk_.Geometry(w).width > 600) frame = w;
+        std::optional<unsigned long> question;
+        for (int attempt = 0; attempt < 6 && !question && frame != 0; ++attempt) {
+            PumpUntil([] { return false; }, 3s);
+            const qbdesktop::WindowGeometry fg = desk_.Geometry(frame);
+            desk_.Click(fg.x + fg.width - 23, fg.y + 15);
+            PumpUntil(
+                [&] {
+                    for (unsigned long w : desk_.Windows("."))
+                        if (w != frame && desk_.Geometry(w).width == 315) question = w;
+                    return question.has_value();
+                },
+                10s);
+        }
+        return question;
+    }
+
+    qbdesktop::DesktopSession desk_;
+    std::string shots_, said_;
+    pal::DWORD demo_ = 0;
 };
 
 // The demo on a display: it signs on by itself and walks its road in front of the user (the
 // screens from the menu, each picture saved), then leaves the program to the user; the demo ends,
 // with success, once the user has logged out.
-TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
-    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
-        GTEST_SKIP() << "no desktop to run on: " << missing
-                     << " not installed (scripts/setup.sh installs them)";
-    const std::string shots = qbtest::TempDir();
-    qbdesktop::DesktopSession desk;
-    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    const pal::DWORD demo = StartDemo(desk, shots + "/pictures");
-    ASSERT_NE(demo, 0u);
-    const EndDemo end_demo{demo};
+TEST_F(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     const auto frame_up = [&] {
-        for (unsigned long w : desk.Windows("^Quillbarrow$"))
-            if (desk.Geometry(w).width > 600) return true;
+        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+            if (desk_.Geometry(w).width > 600) return true;
         return false;
     };
     ASSERT_TRUE(PumpUntil(frame_up, 180s));
     // The road's last picture is the matched orders; the program then stays for the user.
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/matched.png"); }, 240s));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots_ + "/pictures/matched.png"); }, 240s));
     for (const char* picture : {"main_frame.png", "current_price.png", "order_screen.png", "order_status.png",
                                 "composite_screen.png", "order_confirmation.png", "unmatched.png"})
-        EXPECT_TRUE(fs::exists(shots + "/pictures/" + picture)) << picture;
+        EXPECT_TRUE(fs::exists(shots_ + "/pictures/" + picture)) << picture;
     PumpUntil([] { return false; }, 2s);
-    EXPECT_TRUE(pal::Process::IsAlive(demo));
+    EXPECT_TRUE(pal::Process::IsAlive(demo_));
     // While it waits for the user to close the program the demo sleeps: a few seconds of waiting
     // cost it a small part of one processor.
     const auto cpu_seconds = [&] {
-        std::istringstream stat(qbtest::ReadFile("/proc/" + std::to_string(demo) + "/stat"));
+        std::istringstream stat(qbtest::ReadFile("/proc/" + std::to_string(demo_) + "/stat"));
         std::string field;
         double ticks = 0;
         for (int i = 1; stat >> field && i <= 15; ++i)
@@ -227,33 +256,16 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     EXPECT_LT(cpu_seconds() - cpu_before, 0.2 * waited);
-    desk.Grab(shots, "demo_desktop_road");
-    unsigned long frame = 0;
-    for (unsigned long w : desk.Windows("^Quillbarrow$"))
-        if (desk.Geometry(w).width > 600) frame = w;
-    // The caption's close button, once the frame has finished its start (a click before that
-    // finds no button yet).
-    std::optional<unsigned long> question;
-    for (int attempt = 0; attempt < 6 && !question; ++attempt) {
-        PumpUntil([] { return false; }, 3s);
-        const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
-        desk.Click(fg.x + fg.width - 23, fg.y + 15);
-        PumpUntil(
-            [&] {
-                for (unsigned long w : desk.Windows("."))
-                    if (w != frame && desk.Geometry(w).width == 315) question = w;
-                return question.has_value();
-            },
-            10s);
-    }
+    desk_.Grab(shots_, "demo_desktop_road");
+    const std::optional<unsigned long> question = CloseQuestion();
     ASSERT_TRUE(question);
-    desk.Grab(shots, "demo_desktop_question");
-    const qbdesktop::WindowGeometry qg = desk.Geometry(*question);
-    desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
-    ASSERT_EQ(pal::Process::Wait(demo, 120000), 0u);
-    EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 0);
+    desk_.Grab(shots_, "demo_desktop_question");
+    const qbdesktop::WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_EQ(pal::Process::Wait(demo_, 120000), 0u);
+    EXPECT_EQ(pal::Process::ExitCode(demo_).value_or(-1), 0);
     // The main program's log is still there after the log-out, to the sign-off's end.
-    EXPECT_NE(qbtest::ReadFile(shots + "/pictures/qbmain.log").find("Quillbarrow SignOff done"),
+    EXPECT_NE(qbtest::ReadFile(shots_ + "/pictures/qbmain.log").find("Quillbarrow SignOff done"),
               std::string::npos);
 }
 
@@ -285,64 +297,151 @@ std::string EnvironmentOf(pal::DWORD pid, const std::string& name) {
     return {};
 }
 
+// The processes that run in the demo's world (`world`, the folder in their environment) whose
+// names begin with `name`.
+std::vector<pal::DWORD> InWorld(const std::string& world, const std::string& name = {}) {
+    std::vector<pal::DWORD> found;
+    for (const auto& info : pal::Process::List())
+        if (info.name.rfind(name, 0) == 0 && EnvironmentOf(info.pid, "QBMAIN_DEMO_WORLD") == world)
+            found.push_back(info.pid);
+    return found;
+}
+
+// The world of a demo started on a desktop, once its child runs there ("" when none does).
+std::string WorldOf(pal::DWORD demo) {
+    std::string world;
+    PumpUntil(
+        [&] {
+            for (const auto& [pid, state] : ChildrenOf(demo))
+                if (state != 'Z') world = EnvironmentOf(pid, "QBMAIN_DEMO_WORLD");
+            return !world.empty();
+        },
+        30s);
+    return world;
+}
+
 // The demo on a display leaves no ended launcher behind while the program runs, and when the main
 // program crashes it keeps the crash report with its pictures, names it, and ends with failure.
-TEST(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
-    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
-        GTEST_SKIP() << "no desktop to run on: " << missing
-                     << " not installed (scripts/setup.sh installs them)";
-    const std::string shots = qbtest::MakeTempSubdir(qbtest::PerTest("desktop"));
-    qbdesktop::DesktopSession desk;
-    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    // What the demo tells the user is kept in a file.
-    const std::string said = shots + "/demo_output.txt";
-    const pal::DWORD demo = StartDemo(desk, shots + "/pictures", said);
-    ASSERT_NE(demo, 0u);
-    const EndDemo end_demo{demo};
+TEST_F(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
     // The road's last picture; the program then stays for the user.
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/matched.png"); }, 300s))
-        << qbtest::ReadFile(said);
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots_ + "/pictures/matched.png"); }, 300s))
+        << qbtest::ReadFile(said_);
     // The demo runs in a world of its own: a child of the demo started in it, and the programs
     // started there carry the world in their environment.
     pal::DWORD inner = 0;
-    for (const auto& [pid, state] : ChildrenOf(demo))
+    for (const auto& [pid, state] : ChildrenOf(demo_))
         if (state != 'Z') inner = pid;
     ASSERT_NE(inner, 0u);
     const std::string world = EnvironmentOf(inner, "QBMAIN_DEMO_WORLD");
     ASSERT_FALSE(world.empty());
     const auto in_world = [&](const std::string& name) {
-        pal::DWORD found = 0;
-        for (const auto& info : pal::Process::List())
-            if (info.name == name && EnvironmentOf(info.pid, "QBMAIN_DEMO_WORLD") == world) found = info.pid;
-        return found;
+        const std::vector<pal::DWORD> found = InWorld(world, name);
+        return found.empty() ? pal::DWORD{0} : found.back();
     };
     // The launcher has ended, and nothing that ended waits to be reaped.
     ASSERT_TRUE(PumpUntil([&] { return in_world("QBStarter") == 0; }, 60s));
     const auto zombies = [&] {
         int n = 0;
-        for (const pal::DWORD parent : {demo, inner})
+        for (const pal::DWORD parent : {demo_, inner})
             for (const auto& [pid, state] : ChildrenOf(parent))
                 n += state == 'Z' ? 1 : 0;
         return n;
     };
     EXPECT_TRUE(PumpUntil([&] { return zombies() == 0; }, 10s)) << zombies();
-    EXPECT_TRUE(pal::Process::IsAlive(demo));
+    EXPECT_TRUE(pal::Process::IsAlive(demo_));
 
     // The main program crashes.
     const pal::DWORD program = in_world("QBMain");
     ASSERT_NE(program, 0u);
     ASSERT_TRUE(pal::Process::Kill(program, SIGSEGV));
-    ASSERT_EQ(pal::Process::Wait(demo, 120000), 0u);
-    EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 1);
+    ASSERT_EQ(pal::Process::Wait(demo_, 120000), 0u);
+    EXPECT_EQ(pal::Process::ExitCode(demo_).value_or(-1), 1);
     std::vector<std::string> reports;
-    for (const auto& e : fs::directory_iterator(shots + "/pictures"))
+    for (const auto& e : fs::directory_iterator(shots_ + "/pictures"))
         if (e.path().filename().string().rfind("QBMain_crash_", 0) == 0) reports.push_back(e.path().string());
-    ASSERT_EQ(reports.size(), 1u) << qbtest::ReadFile(said);
+    ASSERT_EQ(reports.size(), 1u) << qbtest::ReadFile(said_);
     EXPECT_NE(qbtest::ReadFile(reports[0]).find("QBMain ended: fatal signal 11"), std::string::npos)
         << qbtest::ReadFile(reports[0]);
-    EXPECT_NE(qbtest::ReadFile(said).find("qbmain_demo: the main program crashed; its report: " + reports[0]),
-              std::string::npos)
-        << qbtest::ReadFile(said);
+    EXPECT_NE(
+        qbtest::ReadFile(said_).find("qbmain_demo: the main program crashed; its report: " + reports[0]),
+        std::string::npos)
+        << qbtest::ReadFile(said_);
+}
+
+// A stop signal to the demo the user started ends it, and with it every program it started in
+// its world: the main program, the PC server, the host and the download server.
+TEST_F(DemoOnADesktop, AStopSignalEndsTheDemoWithItsPrograms) {
+    const std::string world = WorldOf(demo_);
+    ASSERT_FALSE(world.empty());
+    // Whatever this test leaves of the world goes with it.
+    struct EndWorld {
+        const std::string& world;
+        ~EndWorld() {
+            for (const pal::DWORD pid : InWorld(world))
+                pal::Process::Kill(pid);
+        }
+    } end_world{world};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return qbtest::ReadFile(said_).find("qbmain_demo: the main program runs") != std::string::npos;
+        },
+        240s))
+        << qbtest::ReadFile(said_);
+    for (const char* name : {"QBMain", "QBWexServer", "hostsim", "python"})  // python: the download server
+        ASSERT_FALSE(InWorld(world, name).empty()) << name;
+
+    ASSERT_TRUE(pal::Process::Kill(demo_, SIGTERM));
+    ASSERT_EQ(pal::Process::Wait(demo_, 60000), 0u) << qbtest::ReadFile(said_);
+    // It ends as stopped by the signal: 128 + 15, read within a signed byte.
+    EXPECT_EQ(pal::Process::ExitCode(demo_).value_or(0), static_cast<signed char>(128 + SIGTERM));
+    EXPECT_NE(qbtest::ReadFile(said_).find("qbmain_demo: stopping on signal 15"), std::string::npos)
+        << qbtest::ReadFile(said_);
+    // Nothing of its world is left running.
+    EXPECT_TRUE(PumpUntil([&] { return InWorld(world).empty(); }, 10s)) << InWorld(world).size();
+}
+
+// A switch of account in the demo: the main program ends and the launcher starts in its place;
+// the demo goes on while the launcher runs, and while the main program it starts runs, and ends
+// when the user logs out of that one.
+TEST_F(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
+    // The road walked, the program is the user's.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return qbtest::ReadFile(said_).find("the program stays open for you") != std::string::npos; },
+        270s))
+        << qbtest::ReadFile(said_);
+    const std::string log = shots_ + "/pictures/qbmain.log";
+    // The frame's close button, then SWITCH ACCOUNT in the question.
+    std::optional<unsigned long> question = CloseQuestion();
+    ASSERT_TRUE(question);
+    qbdesktop::WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 242);  // SWITCH ACCOUNT
+    const auto login = desk_.WaitWindow("^Quillbarrow Launcher$", 120s);
+    ASSERT_TRUE(login) << qbtest::ReadFile(said_);
+    PumpUntil([] { return false; }, 3s);
+    EXPECT_TRUE(pal::Process::IsAlive(demo_)) << qbtest::ReadFile(said_);
+    desk_.Grab(shots_, "demo_switch_launcher");
+
+    // The user signs on again (the id kept from the last sign-on): the demo stays with the new
+    // main program.
+    const std::size_t before = qbtest::ReadFile(log).size();
+    desk_.Xdotool("windowactivate --sync " + std::to_string(*login));
+    desk_.Type("demo1234");
+    desk_.Key("Return");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return qbtest::ReadFile(log).find("Quillbarrow InitInstance 2", before) != std::string::npos; },
+        180s))
+        << qbtest::ReadFile(log).substr(before);
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Windows("^Quillbarrow Launcher$").empty(); }, 60s));
+    EXPECT_TRUE(pal::Process::IsAlive(demo_)) << qbtest::ReadFile(said_);
+    desk_.Grab(shots_, "demo_switch_signed_on_again");
+
+    // LOGOUT in the new program's close question: the demo ends with it.
+    question = CloseQuestion();
+    ASSERT_TRUE(question);
+    qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_EQ(pal::Process::Wait(demo_, 120000), 0u) << qbtest::ReadFile(said_);
+    EXPECT_EQ(pal::Process::ExitCode(demo_).value_or(-1), 0) << qbtest::ReadFile(said_);
 }
 
 class MainProgramEndToEnd : public qbtest::LocalServersTest {

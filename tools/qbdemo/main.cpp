@@ -12,20 +12,14 @@
 // first: a bad line is named with its file and line number.
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,59 +74,6 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     return true;
 }
 
-// Stop signals reach the event loop through a pipe: the handler only writes the signal's
-// number to it. A signal ignored when the demo began (a background job's Ctrl-C) stays ignored.
-int g_stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int sig) {
-    const int saved = errno;
-    const auto b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t n = write(g_stopPipe[1], &b, 1);
-    errno = saved;
-}
-
-void CatchStopSignals() {
-    if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old = {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;
-        struct sigaction sa = {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(sig, &sa, nullptr);
-    }
-}
-
-// The first stop signal that came, or 0.
-class StopWatch {
-public:
-    StopWatch() {
-        if (g_stopPipe[0] < 0) return;
-        notifier_ = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
-    }
-    int Signal() {
-        Drain();
-        return signal_;
-    }
-
-private:
-    void Drain() {
-        unsigned char b[16];
-        for (ssize_t n; (n = read(g_stopPipe[0], b, sizeof b)) > 0;)
-            if (signal_ == 0) {
-                signal_ = b[0];
-                std::printf("stopping on signal %d\n", signal_);
-                std::fflush(stdout);
-            }
-    }
-
-    std::unique_ptr<QSocketNotifier> notifier_;
-    int signal_ = 0;
-};
-
 // Bytes as a quoted text with escapes for what does not print.
 std::string Quoted(const char* data, std::size_t n) {
     std::string out = "\"";
@@ -160,7 +101,7 @@ int Fail(const std::string& what) {
 }
 
 int Demo(const Options& o) {
-    StopWatch stop;
+    wexe2e::StopWatch stop;
     pal::CoInitialize();
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path builtServer = here / "QBWexServer";
@@ -294,7 +235,7 @@ int main(int argc, char** argv) {
     }
     // The parent only makes the temporary world and removes it when the demo has ended.
     if (const int rc = wexe2e::RunIsolated(argv, kMarker); rc >= 0) return rc;
-    CatchStopSignals();
+    wexe2e::CatchStopSignals();
     QCoreApplication app(argc, argv);
     return Demo(o);
 }

@@ -1,6 +1,7 @@
 #include "wexe2e/local_host.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -166,6 +168,62 @@ int RunIsolated(char** argv, const char* marker) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     return rc;
+}
+
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int sig) {
+    const int saved = errno;
+    const auto b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = write(g_stopPipe[1], &b, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+void CatchStopSignals() {
+    if (g_stopPipe[0] >= 0 || pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old = {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa = {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+StopWatch::StopWatch(std::string prefix) : prefix_(std::move(prefix)) {
+    if (g_stopPipe[0] < 0) return;
+    auto notifier = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { Drain(); });
+    notifier_ = std::move(notifier);
+}
+
+StopWatch::~StopWatch() = default;
+
+int StopWatch::Signal() {
+    Drain();
+    return signal_;
+}
+
+void StopWatch::Drain() {
+    if (g_stopPipe[0] < 0) return;
+    unsigned char b[16];
+    bool first = false;
+    for (ssize_t n; (n = read(g_stopPipe[0], b, sizeof b)) > 0;)
+        if (signal_ == 0) {
+            signal_ = b[0];
+            first = true;
+        }
+    if (!first) return;
+    std::printf("%sstopping on signal %d\n", prefix_.c_str(), signal_);
+    std::fflush(stdout);
+    if (on_stop_) on_stop_();
 }
 
 std::string StageServer(const std::string& root, const std::string& builtServer) {

@@ -7,9 +7,12 @@
 //
 // Everything that pumps runs Qt events, so a QCoreApplication must exist on the calling thread.
 
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +52,35 @@ inline std::string Hex(std::string_view bytes) {
 // to the parent are passed on to the child (which should end in order; it is killed 30 s later), and the
 // folder is removed all the same.
 int RunIsolated(char** argv, const char* marker);
+
+// The stop signals (SIGINT, SIGTERM, SIGHUP) of the child of an isolated run, for it to end in
+// order, the programs it started with it: CatchStopSignals, before the application object is made,
+// has them written to a pipe (a signal ignored when the program began, a background job's Ctrl-C,
+// stays ignored); a StopWatch, made on the thread of the event loop, reads them there.
+void CatchStopSignals();
+
+class StopWatch {
+public:
+    // `prefix` begins the line printed when the first stop signal comes ("stopping on signal N").
+    explicit StopWatch(std::string prefix = {});
+    ~StopWatch();
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+    // The first stop signal that came, or 0.
+    int Signal();
+    // Called on the event loop when the first stop signal comes (a loop waiting for something
+    // else is woken by it).
+    void OnStop(std::function<void()> handler) { on_stop_ = std::move(handler); }
+
+private:
+    void Drain();
+
+    std::string prefix_;
+    std::unique_ptr<QObject> notifier_;
+    std::function<void()> on_stop_;
+    int signal_ = 0;
+};
 
 // Makes <root>/trade with the usual subfolders, copies the built server program into it and
 // links the lib*.so files beside the built program next to the copy. Returns the copy's path.

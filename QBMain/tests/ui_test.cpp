@@ -808,6 +808,29 @@ TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, image.height() - 4), zelGetColor2(8, 0));
 }
 
+// The ticker background, counting the colour changes its default handling takes.
+class ColourCountedClient : public CMdiClient {
+public:
+    int default_colour_changes = 0;
+
+protected:
+    pal::LRESULT DefWindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_SYSCOLORCHANGE) ++default_colour_changes;
+        return CMdiClient::DefWindowProc(message, wParam, lParam);
+    }
+};
+
+// A colour change takes the window's default step first, then the theme's colours.
+TEST(Tickers, AColourChangeTakesTheDefaultStepFirst) {
+    paltest::GuiApp();
+    paltest::HostWindow host(1400, 600);
+    ColourCountedClient client;
+    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1400, 600},
+                                &host, 1));
+    client.SendMessage(pal::WM_SYSCOLORCHANGE);
+    EXPECT_EQ(client.default_colour_changes, 1);
+}
+
 // The loaded frame is the application's main window until it goes: zeldata's notice that the
 // code masters are up to date (32496) and the libraries' boxes and dialogs find it there.
 TEST(MainFrame, TheLoadedFrameIsTheApplicationsMainWindowUntilItGoes) {

@@ -295,12 +295,17 @@ TEST(ScreenNumberBox, OnlyAScreenNumberWrittenInDigitsOpensAScreen) {
         EXPECT_EQ(TypedScreenNumber(text), screen) << '"' << text << '"';
 }
 
+// The ticker background as a child of `host`, `width` pixels wide and 600 high.
+bool MakeTicker(CMdiClient& client, pal::CWnd& host, int width) {
+    return client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, width, 600},
+                           &host, 1) != 0;
+}
+
 TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
     paltest::GuiApp();
     paltest::HostWindow host(1400, 600);
     CMdiClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1400, 600},
-                                &host, 1));
+    ASSERT_TRUE(MakeTicker(client, host, 1400));
     for (int n = 1; n <= 101; ++n)
         client.AddStock(Stock(n));
     ASSERT_EQ(client.Stocks().size(), 100u);
@@ -352,8 +357,7 @@ TEST(Tickers, ARoundOfTradesIsPaintedOnce) {
         SCOPED_TRACE("rows before the round: " + std::to_string(before));
         paltest::HostWindow host(1400, 600);
         CountedClient client;
-        ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE,
-                                    {0, 0, 1400, 600}, &host, 1));
+        ASSERT_TRUE(MakeTicker(client, host, 1400));
         for (int n = 1; n <= before; ++n)
             client.AddStock(Stock(n));
         ASSERT_TRUE(paltest::WaitUntil([&] { return client.stock_paints > 0; }, 10000));
@@ -377,8 +381,7 @@ TEST(Tickers, TheListsFillTheClientAfterEveryResize) {
     paltest::GuiApp();
     paltest::HostWindow host(2000, 700);
     CMdiClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1392, 600},
-                                &host, 1));
+    ASSERT_TRUE(MakeTicker(client, host, 1392));
     const auto placed = [&](int id) {
         pal::RECT rc;
         client.List(id)->GetWindowRect(&rc);
@@ -411,8 +414,7 @@ TEST(Tickers, NamesTimesAndFiguresFitTheirColumnsAtTheFramesSize) {
     paltest::GuiApp();
     paltest::HostWindow host(1400, 700);
     CMdiClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1392, 600},
-                                &host, 1));
+    ASSERT_TRUE(MakeTicker(client, host, 1392));
     struct Case {
         int list, column;
         const char* text;
@@ -825,8 +827,7 @@ TEST(Tickers, AColourChangeTakesTheDefaultStepFirst) {
     paltest::GuiApp();
     paltest::HostWindow host(1400, 600);
     ColourCountedClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1400, 600},
-                                &host, 1));
+    ASSERT_TRUE(MakeTicker(client, host, 1400));
     client.SendMessage(pal::WM_SYSCOLORCHANGE);
     EXPECT_EQ(client.default_colour_changes, 1);
 }

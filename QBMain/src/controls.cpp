@@ -113,8 +113,12 @@ ncButton::~ncButton() {
 }
 
 bool ncButton::Create(const char* text, const pal::RECT& rect, pal::CWnd* parent, pal::UINT id) {
-    return CreateEx(0, nullptr, text, pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, rect, parent, id) !=
-           0;
+    if (!CreateEx(0, nullptr, text, pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, rect, parent, id))
+        return false;
+    // The dialog's font, as a button of its template gets it.
+    if (parent != nullptr && parent->IsWindow())
+        if (pal::CFont* font = parent->GetFont()) SetFont(font, pal::FALSE);
+    return true;
 }
 
 void ncButton::SetImages(int normal, int pressed, int hover) {
@@ -195,13 +199,18 @@ void ncButton::OnPaint() {
                         {rc.left + 1, rc.bottom - 2},
                         {rc.right - 2, rc.bottom - 2}})
         dc.SetPixel(x, y, pal::RGB(0x9C, 0x9C, 0x9C));
+    const std::pair<int, int> outer[4] = {
+        {rc.left, rc.top}, {rc.right - 1, rc.top}, {rc.left, rc.bottom - 1}, {rc.right - 1, rc.bottom - 1}};
+    for (int i = 0; i < 4; ++i)
+        dc.SetPixel(outer[i].first, outer[i].second, corner_colors_[i]);
     pal::RECT inner{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
     if (!pressed && hover_)
         dc.Draw3dRect(&inner, pal::RGB(0xFF, 0xF0, 0x00), pal::RGB(0xFF, 0xA0, 0x00));
     else if (default_ || GetFocus() == this)
         dc.Draw3dRect(&inner, pal::RGB(0x64, 0xF0, 0xFF), pal::RGB(0x32, 0x64, 0xFF));
     dc.SetBkMode(pal::TRANSPARENT);
-    dc.SelectObject(BoldFont(9));
+    // The window's font (the picture faces keep the bold 9-point one).
+    if (pal::CFont* font = GetFont()) dc.SelectObject(font);
     // The drawn face is always light: its text is dark whatever colours the picture faces use.
     dc.SetTextColor(enabled ? pal::RGB(0x32, 0x32, 0x32) : pal::RGB(0x96, 0x9E, 0xA8));
     const std::string text = GetWindowText();
@@ -335,7 +344,20 @@ void ncEdit2::SetColors(const Colors& normal, const Colors& focused, const Color
 
 void ncEdit2::Use(const Colors& set) {
     current_ = set;
+    brush_ = std::make_unique<pal::CBrush>(set.back);
     Invalidate(pal::FALSE);
+}
+
+pal::BOOL ncEdit2::OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                                 pal::LRESULT* result) {
+    if (message != pal::WM_CTLCOLOREDIT) return pal::CEdit::OnChildNotify(message, wParam, lParam, result);
+    if (pal::CDC* dc = pal::CDC::FromHandle(reinterpret_cast<pal::HDC>(wParam))) {
+        dc->SetTextColor(current_.text);
+        dc->SetBkColor(current_.back);
+    }
+    if (!brush_) brush_ = std::make_unique<pal::CBrush>(current_.back);
+    if (result != nullptr) *result = reinterpret_cast<pal::LRESULT>(static_cast<pal::HBRUSH>(*brush_));
+    return pal::TRUE;
 }
 
 void ncEdit2::OnSetFocus(pal::CWnd* old_focus) {

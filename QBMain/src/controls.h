@@ -75,6 +75,8 @@ private:
     std::uint32_t faces_[3] = {};
     std::uint32_t text_color_ = 0xFFFFFFFF;
     std::uint32_t hover_color_ = 0xFF1497F5;
+    // The outer corner pixels of the drawn face: top left, top right, bottom left, bottom right.
+    pal::COLORREF corner_colors_[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
     bool pressed_ = false;
     bool hover_ = false;
     bool default_ = false;
@@ -102,7 +104,8 @@ private:
 };
 
 // An edit with inner margins and three colour sets (normal, focused, disabled; -1 takes the
-// normal value), painting its frame in the current set.
+// normal value): its text and background answer its colour request in the current set, and its
+// frame is painted in it.
 class ncEdit2 : public pal::CEdit {
 public:
     struct Colors {
@@ -122,10 +125,14 @@ protected:
     void OnKillFocus(pal::CWnd* new_focus) override;
     void OnEnable(pal::BOOL enable) override;
     void OnPaint() override;
+    pal::BOOL OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                            pal::LRESULT* result) override;
 
 private:
     void Use(const Colors& set);
     Colors normal_, focused_, disabled_, current_;
+    // A solid brush of the current background, renewed with the set.
+    std::unique_ptr<pal::CBrush> brush_;
 };
 
 // A group frame with its text in a gap of the top line.

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "internal.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -309,6 +310,22 @@ CReconnectDlg::CReconnectDlg() {
     m_template = Template(zelGetProductName(), 420, 370);
 }
 
+CReconnectDlg::~CReconnectDlg() {
+    EndWait();
+}
+
+void CReconnectDlg::BeginWait() {
+    if (waiting_) return;
+    waiting_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CReconnectDlg::EndWait() {
+    if (!waiting_) return;
+    waiting_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
 std::string CReconnectDlg::LogoutBody(const std::string& signon) {
     std::string body(100, ' ');
     body[0] = 'N';
@@ -402,9 +419,11 @@ void CReconnectDlg::OnOK() {
     const char* subject = zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER) ? "jxots.customer.logout.prc"
                                                                              : "jxots.staff.logout.prc";
     const std::string body = LogoutBody(record);
+    BeginWait();
     request_ = send ? send(subject, body, header)
                     : WexRqNgi(m_hWnd, subject, body.data(), 100, 0, 20, header.data(), 1, 0);
     if (request_ < 10) {
+        EndWait();
         last_message = "Sign-Off Failed";
         pal::MessageBox(m_hWnd, last_message.c_str(), title, pal::MB_OK);
         EnableInputs(true);
@@ -413,11 +432,14 @@ void CReconnectDlg::OnOK() {
 
 void CReconnectDlg::OnReply(int request, int map_id) {
     if (request < 10) {
+        EndWait();
         signed_off_ = true;
         OnCancel();
         return;
     }
     if (request != request_) return;
+    // Whatever the reply says, the request is over.
+    EndWait();
     int flags = 0;
     if (read_reply) {
         read_reply(map_id, &flags);
@@ -481,6 +503,7 @@ pal::BOOL CReconnectDlg::PreTranslateMessage(pal::MSG* msg) {
 }
 
 void CReconnectDlg::OnCancel() {
+    EndWait();
     WexClose(m_hWnd, 0);
     pal::CDialog::OnCancel();
 }
@@ -490,6 +513,7 @@ pal::LRESULT CReconnectDlg::WindowProc(pal::UINT message, pal::WPARAM wParam, pa
         OnReply(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     }
+    if (message == pal::WM_DESTROY) EndWait();
     return pal::CDialog::WindowProc(message, wParam, lParam);
 }
 

@@ -86,6 +86,7 @@ class CReconnectDlg : public pal::CDialog {
 public:
     static constexpr int IDC_ID = 7875, IDC_PW = 7876, IDC_ACCPW = 7878, IDC_AUTO = 7877;
     CReconnectDlg();
+    ~CReconnectDlg() override;
     pal::BOOL OnInitDialog() override;
     bool SignedOff() const { return signed_off_; }
     // What the OK step decided: the message shown, or "" when the request went out.
@@ -108,12 +109,16 @@ protected:
 private:
     void EnableInputs(bool enable);
     void OnReply(int request, int map_id);
+    // The wait cursor while the sign-off request is out; ended on every road (once).
+    void BeginWait();
+    void EndWait();
 
     ncEdit2 id_, pw_, accpw_;
     ncCheck auto_;
     ncButton ok_, cancel_;
     int request_ = 0;
     bool signed_off_ = false;
+    bool waiting_ = false;
 };
 
 // The transfer of the user's settings at the start and the close (zeldata's box).

@@ -239,7 +239,10 @@ void CMdiClient::Layout() {
     if (number_ != nullptr) number_->GetWnd()->MoveWindow(rc.left + 82, rc.top + 4, 42, 20);
     // The four lists in a row, 8 pixels apart, at 122, 482, 482 and 282 pixels on a client of
     // 1392; any other width shares the room in the same proportions and the last list reaches
-    // the right edge.
+    // the right edge. Fixed places would cut the index ticker and hide the last list on a frame
+    // narrower than 1392 pixels (the frame opens at 1400 and is often made smaller), and leave
+    // an empty strip on a wider one; the lists are the frame's background, so sharing the width
+    // changes nothing else (their columns recalculate with them).
     constexpr int kWidths[4] = {122, 482, 482, 282}, kGap = 8, kDesign = 122 + 482 + 482 + 282;
     const int room = std::max(0, static_cast<int>(rc.right - rc.left) - 3 * kGap);
     int x = rc.left;
@@ -367,7 +370,9 @@ pal::LRESULT CMdiClient::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         case 0xBD1:
             return 0;
         case pal::WM_SYSCOLORCHANGE:
-            // Painted again in the theme's colours, the lists' background with them.
+            // The default step first (the window's own surface takes the new colours), then
+            // painted again in the theme's colours, the lists' background with them.
+            pal::CWnd::WindowProc(message, wParam, lParam);
             for (zelcontrol::dlist::IDrawList* list : lists_)
                 if (list != nullptr && list->IsWindow()) {
                     list->SetBackColor(zelGetColor2(8, 0));

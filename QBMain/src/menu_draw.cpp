@@ -74,6 +74,14 @@ void SetItemData(pal::HMENU menu, int position, pal::ULONG_PTR data) {
     pal::SetMenuItemInfo(menu, static_cast<pal::UINT>(position), pal::TRUE, &info);
 }
 
+// The position of a converted command item by the key in its item data, -1 when none.
+int PositionOfKey(pal::HMENU menu, pal::ULONG_PTR key) {
+    const int count = pal::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i)
+        if ((ItemData(menu, i) >> kKeyShift) == key) return i;
+    return -1;
+}
+
 struct ItemAt {
     int position = -1;
     pal::UINT state = 0;
@@ -182,8 +190,8 @@ void COwnerDrawMenus::Convert(pal::HMENU menu) {
     for (int i = 0; i < count; ++i) {
         const pal::UINT state = ItemFlags(menu, i);
         if (state & pal::MF_OWNERDRAW) continue;
-        const pal::UINT keep =
-            state & (pal::MF_CHECKED | pal::MF_GRAYED | pal::MF_DISABLED | pal::MF_SEPARATOR);
+        const pal::UINT keep = state & (pal::MF_CHECKED | pal::MF_GRAYED | pal::MF_DISABLED |
+                                        pal::MF_SEPARATOR | pal::MFT_RADIOCHECK);
         if (const pal::HMENU sub = pal::GetSubMenu(menu, i)) {
             char text[256] = {};
             pal::GetMenuString(menu, static_cast<pal::UINT>(i), text, sizeof text, pal::MF_BYPOSITION);
@@ -223,6 +231,11 @@ void COwnerDrawMenus::Convert(pal::HMENU menu) {
                     separator ? static_cast<pal::ULONG_PTR>(separator_height)
                               : key | PackMenuItemData(label + 16, std::min(shortcut, 255), item_height));
     }
+    // The menu's own background, round and behind the items, in the items' colour.
+    pal::MENUINFO info;
+    info.fMask = pal::MIM_BACKGROUND;
+    info.hbrBack = GetSolidBrushResource(kMenuBack);
+    pal::SetMenuInfo(menu, &info);
 }
 
 void COwnerDrawMenus::Measure(pal::MEASUREITEMSTRUCT* mis) {
@@ -284,21 +297,32 @@ void COwnerDrawMenus::Draw(const pal::DRAWITEMSTRUCT* dis) {
                                                 : nullptr;
         if (icon != nullptr) dc->DrawIconEx(icon_x, icon_y, icon, 16, 16);
     } else if (dis->itemState & pal::ODS_CHECKED) {
-        const pal::COLORREF dot = disabled ? AdjustColor(-27, 0, pal::GetSysColor(pal::COLOR_BTNFACE))
-                                           : pal::GetSysColor(pal::COLOR_MENUTEXT);
-        pal::CPen pen(pal::PS_SOLID, 1, dot);
-        pal::CBrush brush(kWhite);
-        pal::CPen* old_pen = dc->SelectObject(&pen);
-        pal::CBrush* old_brush = dc->SelectObject(&brush);
-        const int cx = rc.left + kIconColumn / 2, cy = rc.top + height / 2;
-        dc->Ellipse(cx - 4, cy - 4, cx + 3, cy + 3);
-        dc->SelectObject(old_pen);
-        dc->SelectObject(old_brush);
+        // A choice of a group shows a radio dot; a plain check (such as "Useing Time Capsule")
+        // icon 27.
+        const int position = key != 0 ? PositionOfKey(menu, key) : at.position;
+        if (position >= 0 && (ItemFlags(menu, position) & pal::MFT_RADIOCHECK) != 0) {
+            const pal::COLORREF dot = disabled ? AdjustColor(-27, 0, pal::GetSysColor(pal::COLOR_BTNFACE))
+                                               : pal::GetSysColor(pal::COLOR_MENUTEXT);
+            pal::CPen pen(pal::PS_SOLID, 1, dot);
+            pal::CBrush brush(kWhite);
+            pal::CPen* old_pen = dc->SelectObject(&pen);
+            pal::CBrush* old_brush = dc->SelectObject(&brush);
+            const int cx = rc.left + kIconColumn / 2, cy = rc.top + height / 2;
+            dc->Ellipse(cx - 4, cy - 4, cx + 3, cy + 3);
+            dc->SelectObject(old_pen);
+            dc->SelectObject(old_brush);
+        } else if (icons_[3] != nullptr) {
+            dc->DrawIconEx(icon_x, icon_y, icons_[3], 16, 16);
+        }
     }
 
+    // The menu asks for the '&' underlines to be hidden only while the desktop's keyboard cues
+    // are off (and no key has worked the menu).
+    const pal::UINT prefix = (dis->itemState & pal::ODS_NOACCEL) ? pal::DT_HIDEPREFIX : 0;
     pal::RECT text{rest.left + 10, rc.top, rc.right - (packed == 0 ? 4 : 0), rc.bottom};
-    dc->DrawText(label, &text,
-                 (packed == 0 ? pal::DT_CENTER : pal::DT_LEFT) | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    dc->DrawText(
+        label, &text,
+        (packed == 0 ? pal::DT_CENTER : pal::DT_LEFT) | pal::DT_VCENTER | pal::DT_SINGLELINE | prefix);
 }
 
 pal::LRESULT COwnerDrawMenus::MenuChar(char typed, pal::HMENU menu) const {

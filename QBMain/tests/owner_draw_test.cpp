@@ -18,6 +18,7 @@
 #include "pim_app.h"
 #include "qbtest.h"
 #include "screen_menus.h"
+#include "zeldrawing/resource.h"
 #include "zodori.h"
 
 namespace {
@@ -122,8 +123,9 @@ TEST(OwnerDrawMenus, TheFrameMenuIsConvertedPaintedAndAnsweredByItsLetters) {
     EXPECT_EQ(owner.menu_chars, 1);
     ASSERT_FALSE(shot.isNull());
     paltest::SaveScreenshot(shot, "qbmain_owner_drawn_menu");
-    EXPECT_EQ(paltest::PixelAt(shot, 10, 12), pal::COLORREF(0xCDC3B9));               // the icon column
-    EXPECT_EQ(paltest::PixelAt(shot, shot.width() - 6, 4), pal::COLORREF(0xF5F3F1));  // the item
+    EXPECT_EQ(paltest::PixelAt(shot, 10, 12), pal::COLORREF(0xCDC3B9));                // the icon column
+    EXPECT_EQ(paltest::PixelAt(shot, shot.width() - 6, 4), pal::COLORREF(0xF5F3F1));   // the item
+    EXPECT_EQ(paltest::PixelAt(shot, 1, shot.height() / 2), pal::COLORREF(0xF5F3F1));  // the menu's face
     // A letter no item has answers nothing.
     EXPECT_EQ(owner.menus.MenuChar('z', setup), 0);
     EXPECT_EQ(owner.menus.MenuChar('E', setup), 0x20000);
@@ -186,6 +188,72 @@ TEST(OwnerDrawMenus, OwnMenusAreConvertedAgainAndAnotherObjectsMenuIsLeftAlone) 
     EXPECT_EQ(pal::GetMenuState(other, 1, pal::MF_BYPOSITION) & pal::MF_OWNERDRAW, 0u);
     pal::DestroyMenu(own);
     pal::DestroyMenu(other);
+}
+
+// An item of a converted menu drawn as the menu asks for it, on a picture of its own.
+QImage DrawnItem(COwnerDrawMenus& menus, pal::HMENU menu, int position, pal::UINT state) {
+    pal::MENUITEMINFO info;
+    info.fMask = pal::MIIM_DATA | pal::MIIM_ID;
+    EXPECT_TRUE(pal::GetMenuItemInfo(menu, static_cast<pal::UINT>(position), pal::TRUE, &info));
+    paltest::ImageDC dc(200, 22);
+    pal::DRAWITEMSTRUCT dis;
+    dis.CtlType = pal::ODT_MENU;
+    dis.itemID = info.wID;
+    dis.itemAction = pal::ODA_DRAWENTIRE;
+    dis.itemState = state;
+    dis.hwndItem = static_cast<pal::HWND>(reinterpret_cast<std::uintptr_t>(menu));
+    dis.hDC = dc.m_hDC;
+    dis.rcItem = {0, 0, 200, 22};
+    dis.itemData = info.dwItemData;
+    menus.Draw(&dis);
+    return dc.Image();
+}
+
+// A checked choice of a group shows a radio dot, a plain checked item icon 27; the menu's own
+// background is the items' colour; the '&' underlines go when the menu asks for it.
+TEST(OwnerDrawMenus, ChecksRadioDotsTheBackgroundAndHiddenUnderlines) {
+    paltest::GuiApp();
+    COwnerDrawMenus menus;
+    menus.LoadResources([](int) { return std::make_pair(false, false); });
+    const pal::HMENU menu = pal::CreatePopupMenu();
+    pal::AppendMenu(menu, pal::MF_STRING | pal::MF_CHECKED | pal::MFT_RADIOCHECK, 1, "Choice");
+    pal::AppendMenu(menu, pal::MF_STRING | pal::MF_CHECKED, 8503, "Useing Time Capsule");
+    pal::AppendMenu(menu, pal::MF_STRING, 7308, "Screen Lock (&L)");
+    pal::AppendMenu(menu, pal::MF_STRING, 7309, "Screen Lock (L)");
+    menus.Convert(menu);
+
+    constexpr pal::COLORREF kColumn = 0xCDC3B9;
+    const QRect column(4, 3, 16, 16);
+    const QImage radio = DrawnItem(menus, menu, 0, pal::ODS_CHECKED);
+    EXPECT_EQ(paltest::PixelAt(radio, 12, 11), pal::COLORREF(0xFFFFFF));  // the dot's white inside
+    EXPECT_EQ(paltest::PixelAt(radio, 12, 7), pal::GetSysColor(pal::COLOR_MENUTEXT));
+    const QImage check = DrawnItem(menus, menu, 1, pal::ODS_CHECKED);
+    QImage icon(200, 22, QImage::Format_RGB32);
+    {
+        pal::CDC dc;
+        ASSERT_TRUE(dc.AttachImage(&icon));
+        dc.FillSolidRect(0, 0, 200, 22, kColumn);
+        const pal::HICON icon27 = pal::LoadIcon(GetResourceInstance(), 27);
+        ASSERT_NE(icon27, nullptr);
+        dc.DrawIconEx(4, 3, icon27, 16, 16);
+        pal::DestroyIcon(icon27);
+    }
+    EXPECT_TRUE(check.copy(column) == icon.copy(column).convertToFormat(check.format()));
+    EXPECT_FALSE(radio.copy(column) == check.copy(column));
+
+    pal::MENUINFO info;
+    info.fMask = pal::MIM_BACKGROUND;
+    ASSERT_TRUE(pal::GetMenuInfo(menu, &info));
+    ASSERT_NE(info.hbrBack, nullptr);
+    pal::LOGBRUSH lb{};
+    ASSERT_GT(pal::GetObject(info.hbrBack, sizeof lb, &lb), 0);
+    EXPECT_EQ(lb.lbColor, pal::COLORREF(0xF5F3F1));
+
+    // Asked to hide them, "(&L)" reads as "(L)"; otherwise its L is underlined.
+    const QImage hidden = DrawnItem(menus, menu, 2, pal::ODS_NOACCEL);
+    EXPECT_TRUE(hidden == DrawnItem(menus, menu, 3, 0));
+    EXPECT_FALSE(DrawnItem(menus, menu, 2, 0) == hidden);
+    pal::DestroyMenu(menu);
 }
 
 TEST(CaptionHover, TheCloseButtonHoversShowsItsTipAndPressesOnlyWhenReleasedOnIt) {

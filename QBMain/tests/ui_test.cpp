@@ -295,12 +295,17 @@ TEST(ScreenNumberBox, OnlyAScreenNumberWrittenInDigitsOpensAScreen) {
         EXPECT_EQ(TypedScreenNumber(text), screen) << '"' << text << '"';
 }
 
+// The ticker background as a child of `host`, `width` pixels wide and 600 high.
+bool MakeTicker(CMdiClient& client, pal::CWnd& host, int width) {
+    return client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, width, 600},
+                           &host, 1) != 0;
+}
+
 TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
     paltest::GuiApp();
     paltest::HostWindow host(1400, 600);
     CMdiClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1400, 600},
-                                &host, 1));
+    ASSERT_TRUE(MakeTicker(client, host, 1400));
     for (int n = 1; n <= 101; ++n)
         client.AddStock(Stock(n));
     ASSERT_EQ(client.Stocks().size(), 100u);
@@ -352,8 +357,7 @@ TEST(Tickers, ARoundOfTradesIsPaintedOnce) {
         SCOPED_TRACE("rows before the round: " + std::to_string(before));
         paltest::HostWindow host(1400, 600);
         CountedClient client;
-        ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE,
-                                    {0, 0, 1400, 600}, &host, 1));
+        ASSERT_TRUE(MakeTicker(client, host, 1400));
         for (int n = 1; n <= before; ++n)
             client.AddStock(Stock(n));
         ASSERT_TRUE(paltest::WaitUntil([&] { return client.stock_paints > 0; }, 10000));
@@ -377,8 +381,7 @@ TEST(Tickers, TheListsFillTheClientAfterEveryResize) {
     paltest::GuiApp();
     paltest::HostWindow host(2000, 700);
     CMdiClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1392, 600},
-                                &host, 1));
+    ASSERT_TRUE(MakeTicker(client, host, 1392));
     const auto placed = [&](int id) {
         pal::RECT rc;
         client.List(id)->GetWindowRect(&rc);
@@ -411,8 +414,7 @@ TEST(Tickers, NamesTimesAndFiguresFitTheirColumnsAtTheFramesSize) {
     paltest::GuiApp();
     paltest::HostWindow host(1400, 700);
     CMdiClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1392, 600},
-                                &host, 1));
+    ASSERT_TRUE(MakeTicker(client, host, 1392));
     struct Case {
         int list, column;
         const char* text;
@@ -646,11 +648,18 @@ TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
     EXPECT_EQ(pal::FromCp949(dialog.last_message), "통신비밀번호를 4자리 이상 입력해 주십시오!");
     pw->SetWindowText("pass");
+    const auto waiting = [] {
+        return QApplication::overrideCursor() != nullptr &&
+               QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    ASSERT_FALSE(waiting());
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_FALSE(id->IsWindowEnabled());
+    EXPECT_TRUE(waiting());  // the wait cursor shows while the sign-off request is out
     // The host refuses: still signed on, the entry can be tried again.
     dialog.SendMessage(2025, 42, 7);
+    EXPECT_FALSE(waiting());
     EXPECT_FALSE(dialog.SignedOff());
     EXPECT_EQ(dialog.last_message, "Sign-Off Failed");
     EXPECT_TRUE(id->IsWindowEnabled());
@@ -658,6 +667,46 @@ TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
     dialog.SendMessage(2025, 42, 8);
     EXPECT_TRUE(dialog.SignedOff());
+    EXPECT_FALSE(waiting());
+}
+
+// Every end of the sign-off request ends its wait cursor: a request the library refused, the
+// failure notice (a reply id below 10), and a dialog that goes while the request is out.
+TEST(Dialogs, TheSignOffsWaitCursorEndsOnEveryRoad) {
+    paltest::GuiApp();
+    Boxes boxes;
+    const auto waiting = [] {
+        return QApplication::overrideCursor() != nullptr &&
+               QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    enum class End { Refused, FailureNotice, Destroyed };
+    for (const End end : {End::Refused, End::FailureNotice, End::Destroyed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        {
+            CReconnectDlg dialog;
+            dialog.send = [&](const char*, const std::string&, const std::string&) {
+                return end == End::Refused ? 3 : 42;
+            };
+            ASSERT_TRUE(dialog.CreateDlg(nullptr));
+            dialog.GetDlgItem(CReconnectDlg::IDC_ID)->SetWindowText("abcd");
+            dialog.GetDlgItem(CReconnectDlg::IDC_PW)->SetWindowText("pass");
+            dialog.GetDlgItem(CReconnectDlg::IDC_PW)->SetFocus();
+            dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+            if (end == End::Refused) {
+                EXPECT_EQ(dialog.last_message, "Sign-Off Failed");
+                EXPECT_FALSE(waiting());
+            } else {
+                EXPECT_TRUE(waiting());
+            }
+            if (end == End::FailureNotice) {
+                dialog.SendMessage(2025, 0, 0);
+                EXPECT_TRUE(dialog.SignedOff());
+                EXPECT_FALSE(waiting());
+            }
+            if (dialog.IsWindow()) dialog.DestroyWindow();
+        }
+        EXPECT_FALSE(waiting());
+    }
 }
 
 // The transfer dialog's tests: no code-table monitor, the preference active, automatic saving
@@ -759,6 +808,28 @@ TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     zelcontrol::dlist::IDrawList* list = frame.MdiClient().List(CMdiClient::IDC_NEWS);
     const QImage image = paltest::Grab(*list);
     EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, image.height() - 4), zelGetColor2(8, 0));
+}
+
+// The ticker background, counting the colour changes its default handling takes.
+class ColourCountedClient : public CMdiClient {
+public:
+    int default_colour_changes = 0;
+
+protected:
+    pal::LRESULT DefWindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_SYSCOLORCHANGE) ++default_colour_changes;
+        return CMdiClient::DefWindowProc(message, wParam, lParam);
+    }
+};
+
+// A colour change takes the window's default step first, then the theme's colours.
+TEST(Tickers, AColourChangeTakesTheDefaultStepFirst) {
+    paltest::GuiApp();
+    paltest::HostWindow host(1400, 600);
+    ColourCountedClient client;
+    ASSERT_TRUE(MakeTicker(client, host, 1400));
+    client.SendMessage(pal::WM_SYSCOLORCHANGE);
+    EXPECT_EQ(client.default_colour_changes, 1);
 }
 
 // The loaded frame is the application's main window until it goes: zeldata's notice that the
@@ -1523,6 +1594,97 @@ TEST(LostConnection, TheSecondNoticeOfOneLossDoesNotAskAgain) {
         frame.SendMessage(c.second, 0, 0);
         EXPECT_EQ(questions, 1);
     }
+}
+
+// The change of sign-on's edits paint their colour sets: the background of the normal, the
+// focused and the disabled set, the frame in the same set; the text in the set's colour.
+TEST(WindowControls, TheEditsPaintTheirColourSets) {
+    paltest::GuiApp();
+    const auto text_pixels = [](const QImage& shot, pal::COLORREF text) {
+        int n = 0;
+        for (int y = 1; y < shot.height() - 1; ++y)
+            for (int x = 1; x < shot.width() - 1; ++x)
+                n += paltest::PixelAt(shot, x, y) == text ? 1 : 0;
+        return n;
+    };
+    CReconnectDlg dialog;
+    ASSERT_TRUE(dialog.CreateDlg(nullptr));
+    ASSERT_TRUE(paltest::ShowAndExpose(dialog));
+    dialog.SetActiveWindow();
+    auto* id = dialog.GetDlgItem(CReconnectDlg::IDC_ID);
+    auto* pw = dialog.GetDlgItem(CReconnectDlg::IDC_PW);
+    auto* accpw = dialog.GetDlgItem(CReconnectDlg::IDC_ACCPW);
+    ASSERT_NE(accpw, nullptr);
+    id->SetWindowText("WWWW");
+    pw->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == pw; }));
+    struct Case {
+        const char* name;
+        pal::CWnd* edit;
+        pal::COLORREF back, frame;
+    };
+    for (const Case& c : {Case{"normal", id, 0xF1EFEB, 0xC6BDB5}, Case{"focused", pw, 0xEDEAE6, 0x675340},
+                          Case{"disabled", accpw, 0xC5C1BA, 0xC6BDB5}}) {
+        SCOPED_TRACE(c.name);
+        c.edit->Invalidate();
+        const QImage shot = paltest::Grab(*c.edit);
+        EXPECT_EQ(paltest::PixelAt(shot, 3, 3), c.back);
+        EXPECT_EQ(paltest::PixelAt(shot, shot.width() - 4, shot.height() - 4), c.back);
+        EXPECT_EQ(paltest::PixelAt(shot, 0, shot.height() / 2), c.frame);
+    }
+    EXPECT_GT(text_pixels(paltest::Grab(*id), 0x141414), 10);
+
+    // The text of each set, in a field of the same sets with a font whose strokes are solid.
+    paltest::HostWindow host(300, 120);
+    pal::CFont font;
+    font.CreateFont(-26, 0, 0, 0, pal::FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Sans Serif");
+    ncEdit2 edit, other;
+    ASSERT_TRUE(edit.Create(pal::WS_TABSTOP, {10, 10, 200, 50}, &host, 1, {9, 9, 9, 8}));
+    ASSERT_TRUE(other.Create(pal::WS_TABSTOP, {10, 60, 200, 100}, &host, 2, {9, 9, 9, 8}));
+    edit.SetFont(&font, pal::FALSE);
+    edit.SetColors({0x141414, 0xF1EFEB, 0xC6BDB5}, {0x000000, 0xEDEAE6, 0x675340},
+                   {0x838383, 0xC5C1BA, 0xC6BDB5});
+    edit.SetWindowText("WWW");
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    other.SetFocus();
+    EXPECT_GT(text_pixels(paltest::Grab(edit), 0x141414), 10);
+    edit.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &edit; }));
+    EXPECT_GT(text_pixels(paltest::Grab(edit), 0x000000), 10);
+    other.SetFocus();
+    edit.EnableWindow(pal::FALSE);
+    EXPECT_GT(text_pixels(paltest::Grab(edit), 0x838383), 10);
+}
+
+// The drawn button's outer corner pixels take its corner colours (white), inside a frame of
+// 0x646464, and its text is drawn in the window's font.
+TEST(WindowControls, ADrawnButtonsCornersAndFont) {
+    paltest::GuiApp();
+    paltest::HostWindow host;
+    ncButton small, large;
+    ASSERT_TRUE(small.Create("OK", {10, 10, 130, 50}, &host, 5));
+    ASSERT_TRUE(large.Create("OK", {10, 60, 130, 100}, &host, 6));
+    pal::CFont font;
+    font.CreateFont(-28, 0, 0, 0, pal::FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans Serif");
+    large.SetFont(&font, pal::TRUE);
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    const QImage shot = paltest::Grab(small);
+    const int w = shot.width(), h = shot.height();
+    for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+        EXPECT_EQ(paltest::PixelAt(shot, x, y), pal::COLORREF(0xFFFFFF)) << x << "," << y;
+    EXPECT_EQ(paltest::PixelAt(shot, w / 2, 0), pal::RGB(0x64, 0x64, 0x64));
+    EXPECT_EQ(paltest::PixelAt(shot, 1, 1), pal::RGB(0x9C, 0x9C, 0x9C));
+    const auto text_height = [](const QImage& image) {
+        int top = image.height(), bottom = -1;
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x)
+                if (paltest::PixelAt(image, x, y) == pal::RGB(0x32, 0x32, 0x32)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    EXPECT_GE(text_height(paltest::Grab(large)), text_height(shot) + 8);
 }
 
 // The message box's drawn buttons (white face, no pictures) keep their dark text whatever the

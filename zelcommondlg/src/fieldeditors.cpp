@@ -17,6 +17,7 @@
 #include "zelcontrol/buttonex.h"
 #include "zeldata/fieldmgr.h"
 #include "zeldata/script.h"
+#include "zelutil/syspath.h"
 
 namespace {
 
@@ -260,7 +261,9 @@ void CFieldEditorDialog::OnReset() {
     zeldata::FieldMap fields;
     if (handler == nullptr || !handler->GetTableFields(m_url.c_str(), fields, zeldata::kTableDefault)) {
         const std::string text = FieldEditorText(kFieldTextLoadFailed);
-        pal::MessageBox(m_hWnd, text.c_str(), nullptr, pal::MB_OK);
+        // The framework's box over the dialog: its caption is the program's name (a null one
+        // reads "Error").
+        pal::MessageBox(m_hWnd, text.c_str(), zelGetProductName(), pal::MB_OK);
         return;
     }
     m_table.fields = std::move(fields);

@@ -387,6 +387,9 @@ pal::BOOL XMessageBoxDialog::OnCommand(pal::WPARAM wParam, pal::LPARAM /*lParam*
     const pal::DWORD v = static_cast<pal::DWORD>(wParam);
     StopCountDown();
     if (v == static_cast<pal::DWORD>(pal::IDCANCEL)) {
+        // Escape (and the platform's other cancel roads) end the box no sooner than its buttons
+        // and its Close may: the disable time holds every way out.
+        if (disabling_) return pal::TRUE;
         if (t_.set_flags_ & CXDialogTemplate::kSetHasCancel)
             End(pal::IDCANCEL);
         else if (t_.set_flags_ & CXDialogTemplate::kSetIsConfirm)
@@ -731,7 +734,8 @@ CXDialogTemplate::CXDialogTemplate(pal::HWND owner, const char* text, const char
     if (!own_buttons_.empty()) {
         std::size_t start = 0;
         pal::UINT id = IDCUSTOM1;
-        while (start <= own_buttons_.size() && id <= static_cast<pal::UINT>(IDCUSTOM4)) {
+        // A separator at the very end closes the last caption: no empty button follows it.
+        while (start < own_buttons_.size() && id <= static_cast<pal::UINT>(IDCUSTOM4)) {
             const std::size_t end = std::min(own_buttons_.find('\n', start), own_buttons_.size());
             std::string one = own_buttons_.substr(start, end - start);
             if (!one.empty() && one.back() == '\r') one.pop_back();

@@ -360,6 +360,31 @@ std::vector<int> GridRows(pal::CListCtrl& list) {
 
 }  // namespace
 
+// Reset with no module to give the default table (the editor opened from no script): "Load
+// Failed" in the program's own box, captioned with the program's name; the list stays.
+TEST(ColumnTableEditor, AResetThatCannotLoadSaysSoUnderTheProgramsName) {
+    if (cdtest::RanInRoot()) return;
+    paltest::GuiApp();
+    const auto invoke = cdtest::Export<int(pal::HWND, const char*)>("InvokeFieldEditorDlg");
+    ASSERT_NE(invoke, nullptr);
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
+        boxes.push_back(std::string(text) + "|" + std::string(caption));
+        return pal::IDOK;
+    });
+    EXPECT_EQ(cdtest::WithDialog<int>(
+                  "Edit Field", [&] { return invoke(0, "/none"); },
+                  [&](pal::CWnd& dlg) {
+                      const int rows = ListOf(dlg).GetItemCount();
+                      cdtest::Press(dlg, kReset);
+                      EXPECT_EQ(ListOf(dlg).GetItemCount(), rows);
+                      cdtest::Press(dlg, pal::IDCANCEL);
+                  }),
+              2);
+    pal::SetMessageBoxHook({});
+    EXPECT_EQ(boxes, std::vector<std::string>{std::string("Load Failed|") + zelGetProductName()});
+}
+
 TEST(ColumnTableEditor, EditsTheModulesTable) {
     if (cdtest::RanInRoot()) return;
     paltest::GuiApp();

@@ -185,6 +185,24 @@ TEST(XMessageBox, ButtonSetsDefaultButtonAndEscape) {
     }
 }
 
+// A separator at the end of the own captions ends the last caption: it makes no empty button.
+TEST(XMessageBox, OwnCaptionsEndingInTheSeparatorMakeNoEmptyButton) {
+    zelcommondlg::SetMessageBoxTickForTesting(kNever);
+    for (const char* captions : {"One\nTwo\n", "One\r\nTwo\r\n"}) {
+        XMSGBOXPARAMS params;
+        std::strcpy(params.szButtons, captions);
+        std::vector<ButtonSeen> seen;
+        const int result =
+            RunBox("Own", pal::MB_OK | zelcommondlg::XMB_NOSOUND, &params, [&](pal::CWnd& box) {
+                seen = Buttons(box);
+                ClickItem(box, 24);
+            });
+        const std::vector<ButtonSeen> expected = {{23, "One", true, true}, {24, "Two", false, true}};
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(result, 24);
+    }
+}
+
 TEST(XMessageBox, OwnButtonsReplaceTheSetAndCloseDoesNothing) {
     zelcommondlg::SetMessageBoxTickForTesting(kNever);
     XMSGBOXPARAMS params;
@@ -369,33 +387,40 @@ TEST(XMessageBox, AClickInTheBoxStopsTheCountDown) {
     EXPECT_EQ(result, pal::IDOK);
 }
 
+// While the disable time runs nothing ends the box: no click, no Close, no Escape, no Enter.
 TEST(XMessageBox, DisableTimeHoldsTheButtons) {
     zelcommondlg::SetMessageBoxTickForTesting(kNever);
-    XMSGBOXPARAMS params;
-    params.nDisableSecs = 2;
-    std::vector<ButtonSeen> held, freed;
-    bool open_after_click = false, open_after_close = false;
-    const int result =
-        RunBox("Hold", pal::MB_OKCANCEL | zelcommondlg::XMB_NOSOUND, &params, [&](pal::CWnd& box) {
+    for (const auto& [set, closed] : {std::pair{pal::MB_OKCANCEL, pal::IDCANCEL}, {pal::MB_OK, pal::IDOK}}) {
+        SCOPED_TRACE(set);
+        XMSGBOXPARAMS params;
+        params.nDisableSecs = 2;
+        std::vector<ButtonSeen> held, freed;
+        bool open_after_click = false, open_after_close = false, open_after_keys = false;
+        const int result = RunBox("Hold", set | zelcommondlg::XMB_NOSOUND, &params, [&](pal::CWnd& box) {
             held = Buttons(box);
             ClickItem(box, 1);
             open_after_click = box.IsWindowVisible() != 0;
             box.SendMessage(pal::WM_CLOSE);
             open_after_close = box.IsWindowVisible() != 0;
+            Key(box, Qt::Key_Escape);
+            Key(box, Qt::Key_Return);
+            open_after_keys = box.IsWindowVisible() != 0;
             box.SendMessage(pal::WM_TIMER, 2);
             box.SendMessage(pal::WM_TIMER, 2);
             freed = Buttons(box);
-            box.SendMessage(pal::WM_CLOSE);  // Close is back: IDCANCEL
+            box.SendMessage(pal::WM_CLOSE);  // Close is back: IDCANCEL, or IDOK for the one button
         });
-    ASSERT_EQ(held.size(), 2u);
-    EXPECT_FALSE(held[0].enabled);
-    EXPECT_FALSE(held[1].enabled);
-    EXPECT_TRUE(open_after_click);
-    EXPECT_TRUE(open_after_close);
-    ASSERT_EQ(freed.size(), 2u);
-    EXPECT_TRUE(freed[0].enabled);
-    EXPECT_TRUE(freed[1].enabled);
-    EXPECT_EQ(result, pal::IDCANCEL);
+        ASSERT_FALSE(held.empty());
+        for (const ButtonSeen& b : held)
+            EXPECT_FALSE(b.enabled) << b.id;
+        EXPECT_TRUE(open_after_click);
+        EXPECT_TRUE(open_after_close);
+        EXPECT_TRUE(open_after_keys);
+        ASSERT_EQ(freed.size(), held.size());
+        for (const ButtonSeen& b : freed)
+            EXPECT_TRUE(b.enabled) << b.id;
+        EXPECT_EQ(result, closed);
+    }
 }
 
 // --- texts, captions and the option record -----------------------------------------------------

@@ -55,9 +55,11 @@ void CProgressCtrlEx::PaintBar(pal::CDC* dc) {
     GetRange(low, high);
     const int pos = GetPos();
     const int width = bar.right - bar.left;
-    const int length = high == low
-                           ? width * (pos - low)
-                           : static_cast<int>(static_cast<double>(width) * (pos - low) / (high - low));
+    // In floating point from the first subtraction: a range such as -2e9 .. 2e9 spans more than
+    // a whole number holds. Past either end of the bar the blocks stop anyway.
+    const double from_low = static_cast<double>(pos) - low, span = static_cast<double>(high) - low;
+    const double filled = span == 0 ? width * from_low : width * from_low / span;
+    const int length = static_cast<int>(std::clamp(filled, -1.0, static_cast<double>(width)));
     const int end = bar.left + length;
     const pal::COLORREF bands[4] = {0x1BA744, 0x44C85E, 0x70DD8B, 0x7BE492};
     for (int x = bar.left; x < end && x < bar.right; x += 8) {

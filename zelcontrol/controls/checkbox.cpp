@@ -91,6 +91,9 @@ void CCheckEx::Trace() {
 }
 
 void CCheckEx::PreSubclassWindow() {
+    // The type bits are cleared before the owner-draw type goes in: BS_OWNERDRAW (0xB) is a
+    // value of the 4-bit type field, not a flag, and OR-ed onto a radio type (4) it would make
+    // 0xF, a type no button draws itself by.
     const UINT style = (GetStyle() & 0xFFFF & ~pal::BS_TYPEMASK) | pal::BS_OWNERDRAW | pal::BS_NOTIFY;
     SendMessage(pal::BM_SETSTYLE, style, pal::TRUE);
     ModifyStyle(pal::BS_TYPEMASK, pal::BS_OWNERDRAW, pal::SWP_FRAMECHANGED);

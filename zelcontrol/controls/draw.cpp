@@ -490,7 +490,9 @@ void CzelControlDraw::DrawClassicCheck(CDC* dc, RECT rc, int state, pal::BOOL fo
     if (show_chip) {
         RECT chip_rc{rc.left + 1, m - 6, rc.left + 9, m + 6};
         FillSolidRect(dc, chip, chip_rc);
-        cap.left = cap.left + 11;
+        // The chip lies inside the box: the caption starts 11 px after the chip's left edge,
+        // beside the box as without a chip (the round check keeps its caption in place too).
+        cap.left = chip_rc.left + 11;
     }
     const int placement = PlacementOfAlign(align, 1);
     if (placement == 11) {

@@ -137,7 +137,9 @@ LRESULT CEditEx2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return r;
         }
         case pal::WM_DESTROY:
-            pal::DestroyCaret();
+            // The caret goes with its own window only: another field may own the thread's caret
+            // now (HideCaret succeeds for the owner alone).
+            if (pal::HideCaret(m_hWnd)) pal::DestroyCaret();
             m_buffer.assign(1, 0);
             m_nCapacity = 0;
             break;

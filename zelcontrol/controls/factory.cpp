@@ -27,6 +27,7 @@
 #include "zelcontrol/editex.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
+#include "zelutil/syspath.h"
 
 // Lists, trees, tabs, radio buttons and the split button.
 #include "radio.h"
@@ -52,7 +53,8 @@ zelcore::IZelUnknown* Construct() {
     if constexpr (kFactoryMakesItself<T>) {
         return NewControl<T>();
     } else {
-        pal::MessageBox(0, "This control type is not supported. !!", nullptr, pal::MB_OK);
+        // The program's own box, captioned with the program's name (a null caption reads "Error").
+        pal::MessageBox(0, "This control type is not supported. !!", zelGetProductName(), pal::MB_OK);
         return nullptr;
     }
 }

@@ -29,6 +29,9 @@ constexpr pal::DISPID kDispidPropertyPut = -3;
 pal::LONG Floor(double v) {
     return static_cast<pal::LONG>(std::floor(v));
 }
+pal::LONG Floor(float v) {
+    return static_cast<pal::LONG>(std::floor(v));
+}
 
 int Width(const pal::RECT& r) {
     return r.right - r.left;
@@ -272,7 +275,15 @@ private:
         pal::CWnd* wnd = m_pWnd.data();
         return wnd != nullptr && wnd->IsWindow() ? wnd : nullptr;
     }
-    // Proportional rectangle of a design rectangle.
+    // Proportional rectangle of a design rectangle: by the proportional ratios (single
+    // precision, as GetRatio gives them and MapRect uses them), or by the anchored layout's
+    // font factor.
+    static pal::RECT Scale(const pal::RECT& r, float kx, float ky) {
+        // Each product in single precision too: taken in double it keeps the error of a ratio
+        // such as 1.3f, and 10 × 1.3f floors to 12 where MapRect's 13 is meant.
+        return pal::RECT{Floor(static_cast<float>(r.left) * kx), Floor(static_cast<float>(r.top) * ky),
+                         Floor(static_cast<float>(r.right) * kx), Floor(static_cast<float>(r.bottom) * ky)};
+    }
     static pal::RECT Scale(const pal::RECT& r, double kx, double ky) {
         return pal::RECT{Floor(r.left * kx), Floor(r.top * ky), Floor(r.right * kx), Floor(r.bottom * ky)};
     }

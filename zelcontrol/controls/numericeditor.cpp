@@ -318,6 +318,8 @@ BOOL NumericEditorFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
          nm->hdr.idFrom == static_cast<pal::UINT_PTR>(kSpin2Id))) {
         const bool second = nm->hdr.idFrom == static_cast<pal::UINT_PTR>(kSpin2Id);
         if (result != nullptr) *result = 0;
+        // Spin style 0 shows no spin: its spin's notices step nothing.
+        if (!second && m_nSpinStyle == 0) return pal::TRUE;
         // Up is a negative delta on a vertical spin and a positive one on a horizontal spin.
         bool up = nm->iDelta <= 0;
         if (!second && HorizontalSpin(m_nSpinStyle)) up = nm->iDelta > 0;

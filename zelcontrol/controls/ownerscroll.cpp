@@ -99,7 +99,9 @@ void CXeScrollBarBase::Layout() {
         return;
     }
     m_dPixelsPerUnit = static_cast<double>(track) / static_cast<double>(range);
-    int offset = Nearest((m_nPos - m_nMin) * m_dPixelsPerUnit);
+    // The distance from the minimum in floating point: a range such as -2e9 .. 2e9 spans more
+    // than a whole number holds.
+    int offset = Nearest((static_cast<double>(m_nPos) - m_nMin) * m_dPixelsPerUnit);
     int size = Nearest(static_cast<double>(m_nPage) * m_dPixelsPerUnit);
     if (size < kMinThumb) {
         offset -= Nearest(static_cast<double>(kMinThumb - size) / track * offset);

@@ -2,7 +2,7 @@
 
 // The position a scroll bar control's own bar moves to for one WM_VSCROLL/WM_HSCROLL request,
 // shared by the plain and the candle scroll bar controls: a line is 1, a page `page`, the
-// thumb's position comes in the high word, and the result stays within 0..max.
+// thumb's position comes in the high word, and the result is at least 0, then at most max.
 
 #include <algorithm>
 
@@ -12,19 +12,19 @@
 namespace zelcontrol {
 
 inline int NextScrollPos(pal::WPARAM wParam, int current, int page, int max) {
-    int next = current;
+    long long next = current;  // a page past either end of the whole numbers is no overflow
     switch (static_cast<pal::UINT>(wParam & 0xFFFF)) {
         case pal::SB_LINEUP:
-            next = current - 1;
+            next = current - 1LL;
             break;
         case pal::SB_LINEDOWN:
-            next = current + 1;
+            next = current + 1LL;
             break;
         case pal::SB_PAGEUP:
-            next = current - page;
+            next = static_cast<long long>(current) - page;
             break;
         case pal::SB_PAGEDOWN:
-            next = current + page;
+            next = static_cast<long long>(current) + page;
             break;
         case pal::SB_THUMBPOSITION:
         case pal::SB_THUMBTRACK:
@@ -39,7 +39,9 @@ inline int NextScrollPos(pal::WPARAM wParam, int current, int page, int max) {
         default:
             break;
     }
-    return std::clamp(next, 0, std::max(0, max));
+    // Below 0 becomes 0, then above the maximum becomes the maximum: with a negative maximum
+    // every request ends there.
+    return static_cast<int>(std::min(std::max(next, 0LL), static_cast<long long>(max)));
 }
 
 }  // namespace zelcontrol

@@ -7,6 +7,7 @@
 #include "pal/timer.h"
 #include "panels.h"
 #include "zeldrawing/font.h"
+#include "zelutil/coreutil.h"
 
 ZELCONTROL_DEFINE_CLASS(CGraphSysMon)
 ZELCONTROL_DEFINE_CREATOR(zelCreateGraphSysMon, 540, zelcontrol::IGraphSysMon)
@@ -152,8 +153,7 @@ void CGraphSysMon::Draw(pal::CDC* screen) {
     dc->FillSolidRect(&m_rcTitle, kTitle);
     Frame(dc, m_rcTitle, first);
     std::string title = m_strText;
-    while (!title.empty() && title.back() == ' ')
-        title.pop_back();
+    trimRightA(title, " \t\r\n\v\f");  // trailing blank space of every kind, as a text trim drops it
     dc->SetBkMode(pal::TRANSPARENT);
     dc->SetTextColor(second);
     RECT title_rc = m_rcTitle;

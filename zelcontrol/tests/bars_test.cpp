@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "../controls/bars.h"
+#include "../controls/scroll_parts.h"
 #include "zctest.h"
 #include "zelManage/usertrace.h"
 #include "zeldrawing/color.h"
@@ -62,6 +64,50 @@ TEST_F(Bars, ProgressFillsBlocksUpToThePositionAndOnlyEmptyBlocksWhenDisabled) {
     bar.SetRange32(5, 5);
     bar.SetPos(5);
     EXPECT_EQ(paltest::PixelAt(paltest::Grab(bar), 3, 3), kEmpty);
+    // Ranges whose span passes the whole numbers: the middle fills half the bar, the top all of it.
+    struct Wide {
+        int low, high, pos;
+        int filled_x, empty_x;  // a pixel of a filled block, one of an empty block (-1: none)
+    } wide[] = {{-2000000000, 2000000000, 0, 3 + 96, 150},
+                {-2000000000, 2000000000, 2000000000, 200, -1},
+                {-2147483647 - 1, 2147483647, -2147483647 - 1, -1, 3}};
+    for (const Wide& w : wide) {
+        SCOPED_TRACE(std::to_string(w.low) + " .. " + std::to_string(w.high) + " at " +
+                     std::to_string(w.pos));
+        bar.SetRange32(w.low, w.high);
+        bar.SetPos(w.pos);
+        image = paltest::Grab(bar);
+        if (w.filled_x >= 0) {
+            EXPECT_EQ(paltest::PixelAt(image, w.filled_x, 3), kEdge);
+        }
+        if (w.empty_x >= 0) {
+            EXPECT_EQ(paltest::PixelAt(image, w.empty_x, 10), kEmpty);
+        }
+    }
+}
+
+// The position a request moves the bar to: below 0 becomes 0, then above the maximum becomes the
+// maximum, so a negative maximum is where every request ends.
+TEST(ScrollPos, RequestsStayAtOrAbove0AndAtOrBelowTheMaximum) {
+    struct Case {
+        pal::WPARAM request;
+        int current, page, max, next;
+    } cases[] = {
+        {pal::SB_LINEUP, 0, 10, 100, 0},
+        {pal::SB_LINEDOWN, 5, 10, 100, 6},
+        {pal::SB_PAGEUP, 5, 10, 100, 0},
+        {pal::SB_PAGEDOWN, 95, 10, 100, 100},
+        {pal::SB_THUMBTRACK | (30u << 16), 5, 10, 100, 30},
+        {pal::SB_BOTTOM, 5, 10, 100, 100},
+        {pal::SB_TOP, 5, 10, 100, 0},
+        {pal::SB_ENDSCROLL, 7, 10, 100, 7},
+        {pal::SB_LINEDOWN, 0, 10, -5, -5},
+        {pal::SB_TOP, 0, 10, -5, -5},
+        {pal::SB_BOTTOM, 0, 10, -5, -5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zelcontrol::NextScrollPos(c.request, c.current, c.page, c.max), c.next)
+            << "request " << (c.request & 0xFFFF) << " at " << c.current << ", maximum " << c.max;
 }
 
 TEST_F(Bars, ScrollBarControlIsVerticalKeepsItsRangeAndTellsUserChanges) {

@@ -359,6 +359,20 @@ protected:
     }
 };
 
+// Whatever button type it was made with, a check box becomes an owner-drawn button: its type is
+// replaced, not added to (a radio type 4 with the owner-draw type 0xB added would be 0xF).
+TEST_F(CheckBoxes, AnyButtonTypeBecomesOwnerDrawn) {
+    ButtonParent parent;
+    for (const pal::DWORD type : {pal::BS_PUSHBUTTON, pal::BS_CHECKBOX, pal::BS_AUTOCHECKBOX,
+                                  pal::BS_RADIOBUTTON, pal::BS_AUTORADIOBUTTON}) {
+        CCheckEx check;
+        ASSERT_TRUE(check.Create("Check", pal::WS_CHILD | pal::WS_VISIBLE | type, RECT{10, 10, 110, 30},
+                                 &parent, kButtonId));
+        EXPECT_EQ(check.GetStyle() & pal::BS_TYPEMASK, pal::BS_OWNERDRAW) << type;
+        EXPECT_NE(check.GetStyle() & pal::BS_NOTIFY, 0u) << type;
+    }
+}
+
 // The painter's picture of a check box with the arguments the control should pass.
 QImage ExpectedCheck(bool light, int state, pal::BOOL checked, pal::COLORREF back, const char* caption,
                      pal::CFont* font) {

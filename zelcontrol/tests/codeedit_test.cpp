@@ -45,6 +45,7 @@
 #include "zelcontrol/zelcontrol.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/font.h"
+#include "zelutil/syspath.h"
 #include "zodori.h"
 
 namespace {
@@ -450,11 +451,16 @@ TEST(CodeHistoryPopup, PinsPicksAndCloses) {
     EXPECT_STREQ(popup.items[0].GetCode(), "A000003");
     EXPECT_STREQ(popup.items[1].GetCode(), "A000004");
     EXPECT_EQ(popup.items[1].thirdText, "NonStatic");
-    // Delete all answered with Cancel deletes nothing and closes.
-    pal::SetMessageBoxHook(
-        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDCANCEL; });
+    // Delete all answered with Cancel deletes nothing and closes. The question is the program's
+    // own box, captioned with the program's name.
+    std::vector<std::string> captions;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view, std::string_view caption, pal::UINT) {
+        captions.emplace_back(caption);
+        return pal::IDCANCEL;
+    });
     choose(0, 2);
     pal::SetMessageBoxHook({});
+    EXPECT_EQ(captions, std::vector<std::string>{zelGetProductName()});
     EXPECT_FALSE(popup.IsWindowVisible());
     EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
     std::vector<CexHistoryEntry*> left;
@@ -545,6 +551,37 @@ TEST(CodeEditor, SetCodeNotifiesKeepsHistoryAndSetsTheGlobalCode) {
     EXPECT_TRUE(e.wnd->TableList().empty());
     e.Field().SetWindowText("A000001");
     EXPECT_STREQ(e.object->GetCode(), "");
+}
+
+// A right click on the editor beside its field offers to delete the whole history: the question
+// is the program's own box, captioned with the program's name, and OK empties the history.
+TEST(CodeEditor, DeletingTheWholeHistoryAsksUnderTheProgramsName) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    Editor e;
+    e.wnd->SetCode("A000005", CCEOP_ALL, -1, 0);
+    int table = 0;
+    ASSERT_STREQ(zelGetCodeHistoryMgr()->GetRecentCode(1, 0, &table), "A000005");
+    std::vector<std::string> captions;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view, std::string_view caption, pal::UINT) {
+        captions.emplace_back(caption);
+        return pal::IDOK;
+    });
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; }));
+        pal::CWnd* menu = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    pal::MSG click{};
+    click.message = pal::WM_RBUTTONUP;
+    click.hwnd = e.wnd->m_hWnd;
+    EXPECT_NE(e.wnd->PreTranslateMessage(&click), pal::FALSE);
+    pal::SetMessageBoxHook({});
+    EXPECT_EQ(captions, std::vector<std::string>{zelGetProductName()});
+    std::vector<CexHistoryEntry*> left;
+    zelGetCodeHistoryMgr()->GetCodeList(1, &left);
+    EXPECT_TRUE(left.empty());
 }
 
 TEST(CodeEditor, TypingEnterAndSearches) {

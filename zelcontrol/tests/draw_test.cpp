@@ -179,6 +179,24 @@ TEST_F(Painter, ClassicAndRoundRadiosNarrowADistributedCaptionAlike) {
     EXPECT_EQ(right_edge(true), round);
 }
 
+// The classic check's colour chip lies inside its box, and its caption then starts 11 px after
+// the chip's left edge, 2 px left of where it starts without a chip (not pushed past the chip).
+TEST_F(Painter, AClassicChecksChipLeavesItsCaptionBesideTheBox) {
+    auto caption_ink = [this](bool chip) {
+        paltest::ImageDC dc(100, 20);
+        draw.DrawClassicCheck(&dc, RECT{0, 0, 100, 20}, 0, pal::FALSE, pal::FALSE,
+                              chip ? pal::TRUE : pal::FALSE, RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 200),
+                              "Wm", zelcontrol::CALIGN_LEFT);
+        if (chip) {
+            EXPECT_EQ(dc.Pixel(4, 10), RGB(0, 0, 200));
+        }
+        return paltest::InkBounds(dc.Image(), RGB(255, 255, 255), QRect(12, 0, 88, 20));
+    };
+    const QRect plain = caption_ink(false), chip = caption_ink(true);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(chip, plain.translated(-2, 0));
+}
+
 TEST_F(Painter, OperationsRestoreTheDeviceContext) {
     paltest::ImageDC dc(60, 30);
     dc.SetTextColor(RGB(9, 9, 9));

@@ -117,6 +117,22 @@ TEST_F(EditEx2, FullFieldOverwritesItsLastCellAndCDropsTheSelection) {
     EXPECT_EQ(edit->SendMessage(pal::WM_IME_COMPOSITION, 0, 0), 0);
 }
 
+// The caret belongs to the field that has the focus: destroying another field leaves it, and
+// destroying the focused field takes it away.
+TEST_F(EditEx2, DestroyingAFieldRemovesOnlyItsOwnCaret) {
+    CEditEx2 other;
+    ASSERT_TRUE(other.CreateEx(0, pal::AfxRegisterWndClass(pal::CS_DBLCLKS), "",
+                               pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 34, 210, 56}, host.get(), 10));
+    other.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &other && pal::IsCaretShown(); }));
+    pal::POINT at{};
+    edit->DestroyWindow();
+    EXPECT_TRUE(pal::GetCaretPos(&at));
+    EXPECT_TRUE(pal::IsCaretShown());
+    other.DestroyWindow();
+    EXPECT_FALSE(pal::GetCaretPos(&at));
+}
+
 TEST_F(EditEx2, FactoryMakesTheEdit) {
     zelcore::IZelUnknown* unknown = zelCreateObject(538);
     ASSERT_NE(unknown, nullptr);

@@ -15,6 +15,7 @@
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "zelcontrol/zelcontrol.h"
+#include "zelutil/syspath.h"
 
 QB_EXPORT_C zelcontrol::ILabelEx* zelCreateLabel();
 QB_EXPORT_C zelcontrol::ISplitterEx* zelCreateSplitter();
@@ -40,10 +41,11 @@ namespace {
 struct BoxRecorder {
     std::vector<std::string> boxes;
     BoxRecorder() {
-        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
-            boxes.push_back(std::string(text) + "|" + std::to_string(type));
-            return pal::IDOK;
-        });
+        pal::SetMessageBoxHook(
+            [this](pal::HWND, std::string_view text, std::string_view caption, pal::UINT type) {
+                boxes.push_back(std::string(text) + "|" + std::string(caption) + "|" + std::to_string(type));
+                return pal::IDOK;
+            });
     }
     ~BoxRecorder() { pal::SetMessageBoxHook({}); }
 };
@@ -57,7 +59,9 @@ TEST(Factory, IdsWithoutAClassAreRefusedWithTheMessageAndZeroSilently) {
         rec.boxes.clear();
         EXPECT_EQ(zelCreateObject(id), nullptr) << id;
         ASSERT_EQ(rec.boxes.size(), 1u) << id;
-        EXPECT_EQ(rec.boxes[0], "This control type is not supported. !!|0");
+        // The program's own box: captioned with the program's name.
+        EXPECT_EQ(rec.boxes[0],
+                  std::string("This control type is not supported. !!|") + zelGetProductName() + "|0");
     }
 }
 

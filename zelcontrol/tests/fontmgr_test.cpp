@@ -244,6 +244,39 @@ TEST(ScrFontMgr, ProportionalLayoutMovesWindowsGridsAndContainers) {
     zel_GetIGlbScrFontMgr()->UnregisterScreen(&screen);
 }
 
+// The ratios are single precision, and so is every product of a design coordinate and a ratio:
+// at 130 % a control at 10 lands at 13 (10 × 1.3f is 13 in single precision, 12.9999995 in
+// double), where MapRect of the same manager puts it too. Ratios that are exact in binary land
+// the same either way.
+TEST(ScrFontMgr, InexactRatiosPlaceControlsWhereMapRectDoes) {
+    paltest::GuiApp();
+    paltest::HostWindow screen(700, 700);
+    Probe label(&screen, RECT{0, 0, 10, 10});
+    IScrFontMgr* mgr = zel_GetIGlbScrFontMgr()->RegisterScreenEx(&screen, pal::FALSE);
+    ASSERT_NE(mgr, nullptr);
+    mgr->SetLayoutMode(1);
+    mgr->SetDesignSize(100, 100);
+    struct Case {
+        int client;
+        RECT design;
+        const char* placed;
+    } cases[] = {
+        {130, RECT{10, 20, 50, 100}, "13,26,65,130"},
+        {140, RECT{5, 5, 15, 25}, "7,7,21,35"},
+        {150, RECT{10, 20, 50, 100}, "15,30,75,150"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client);
+        mgr->AddControl(static_cast<pal::CWnd*>(&label), c.design, kFixed, 0, nullptr, pal::SWP_NOZORDER);
+        mgr->LayoutChildren(RECT{0, 0, c.client, c.client}, pal::FALSE, 0);
+        EXPECT_EQ(Str(PlaceInParent(label)), c.placed);
+        RECT mapped{};
+        mgr->MapRect(&mapped, c.design, c.client, c.client, kFixed, 1);
+        EXPECT_EQ(Str(mapped), c.placed);
+    }
+    zel_GetIGlbScrFontMgr()->UnregisterScreen(&screen);
+}
+
 TEST(ScrFontMgr, AnchoredLayoutAddsTheSharesOfTheSizeChange) {
     paltest::GuiApp();
     paltest::HostWindow screen(300, 200);

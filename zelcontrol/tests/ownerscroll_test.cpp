@@ -75,6 +75,16 @@ TEST_F(OwnerScroll, ArrowsThumbAndPagesAreLaidOutAlongTheBar) {
     EXPECT_DOUBLE_EQ(wide.PixelsPerUnit(), 0.2);
     EXPECT_EQ(wide.ThumbRect(), CRect(16 + 96, 0, 16 + 104, 16));
 
+    // A range wider than the whole numbers hold: the highest position puts the thumb at the
+    // track's end, the middle one in the middle.
+    CXeScrollBarBase huge;
+    ASSERT_TRUE(huge.Create(pal::WS_VISIBLE | pal::SBS_VERT, CRect(40, 0, 56, 132), &parent, 4));
+    SetInfo(huge, -2000000000, 2000000000, 1, 2000000000);
+    EXPECT_EQ(huge.HighestPosition(), 2000000000);
+    EXPECT_EQ(huge.ThumbRect(), CRect(0, 16 + 92, 16, 16 + 100));
+    SetInfo(huge, -2000000000, 2000000000, 1, 0);
+    EXPECT_EQ(huge.ThumbRect(), CRect(0, 16 + 46, 16, 16 + 54));
+
     // A disabled bar has no thumb; its whole track is the page-up area.
     wide.EnableWindow(pal::FALSE);
     EXPECT_TRUE(wide.ThumbRect().IsRectEmpty());

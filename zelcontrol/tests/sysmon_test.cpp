@@ -78,6 +78,24 @@ TEST_F(SysMon, BarsFillFromTheBottomAndStayInsideThem) {
     EXPECT_EQ(paltest::PixelAt(image, CenterX(cpu), cpu.top - 1), kPanel);
 }
 
+// The title drops whatever blank space trails it, tabs and line ends as well as spaces: the
+// title is centred on what it shows.
+TEST_F(SysMon, TheTitleIsCentredWithoutItsTrailingBlankSpace) {
+    const auto title = [&](const char* text) {
+        mon->SetText(text);
+        const QImage image = paltest::Grab(*mon);
+        return image.copy(0, 0, image.width(), mon->GraphRect().top);
+    };
+    const QImage plain = title("Server 1");
+    ASSERT_FALSE(paltest::InkBounds(plain, paltest::PixelAt(plain, 3, 3),
+                                    QRect(2, 2, plain.width() - 4, plain.height() - 3))
+                     .isEmpty());
+    for (const char* trailing : {"Server 1   ", "Server 1\t", "Server 1\r\n", "Server 1 \t \r\n"}) {
+        SCOPED_TRACE(trailing);
+        EXPECT_TRUE(title(trailing) == plain);
+    }
+}
+
 TEST_F(SysMon, FlashLastsOneSecondAndRestarts) {
     pal::VirtualTime time;
     const RECT graph = mon->GraphRect();

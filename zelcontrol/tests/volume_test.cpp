@@ -329,6 +329,16 @@ TEST(VolumeEditor, StepsByKeyAndSpinWithEventsAndAVeto) {
         EXPECT_EQ(e.editor->GetPlainTextString(), c.to);
         EXPECT_EQ(e.editor->SecondSpin() != nullptr, c.style >= 3);
     }
+    // Spin style 0 has no spin to step with: a delta of its spin changes nothing and tells nothing.
+    e.editor->SetSpinStyle(0);
+    for (const int delta : {1, -1}) {
+        e.editor->put_Text("5");
+        e.screen.events.clear();
+        e.Spin(101, delta);
+        EXPECT_EQ(e.editor->GetPlainTextString(), "5") << delta;
+        EXPECT_TRUE(e.screen.events.empty()) << delta;
+    }
+    e.editor->SetSpinStyle(3);
     e.editor->put_Text("5");
     e.screen.events.clear();
     e.Spin(103, 1);

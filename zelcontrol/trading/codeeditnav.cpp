@@ -655,8 +655,10 @@ void CCexContainer::HistoryMenu() {
         Trace("Delete stock (History)");
         zelGetCodeHistoryMgr()->RemoveCode(m_strSavedCode.c_str(), -1);
     } else if (chosen == 2) {
-        if (pal::MessageBox(m_hWnd, EXLC("Are you sure you want to delete the entire history?"), nullptr,
-                            pal::MB_OKCANCEL) == pal::IDOK) {
+        // The question the history popup asks too, in the program's own box (a null caption
+        // reads "Error").
+        if (pal::MessageBox(m_hWnd, EXLC("Are you sure you want to delete the entire history?"),
+                            zelGetProductName(), pal::MB_OKCANCEL) == pal::IDOK) {
             Trace("Delete all (history)");
             zelGetCodeHistoryMgr()->ClearCodes(m_style, m_styleEx);
         }

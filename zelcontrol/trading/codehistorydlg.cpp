@@ -16,6 +16,7 @@
 #include "zelManage/usertrace.h"
 #include "zelcontrol/codehistorymgr.h"
 #include "zeldrawing/color.h"
+#include "zelutil/syspath.h"
 #include "zodori.h"
 
 using pal::BOOL;
@@ -379,8 +380,9 @@ void CCexHistoryDlg::RunMenu(int row) {
             break;
         }
         case 2:
-            if (pal::MessageBox(m_hWnd, EXLC("Are you sure you want to delete the entire history?"), nullptr,
-                                pal::MB_OKCANCEL) == pal::IDOK) {
+            // The program's own box: its caption is the program's name (a null one reads "Error").
+            if (pal::MessageBox(m_hWnd, EXLC("Are you sure you want to delete the entire history?"),
+                                zelGetProductName(), pal::MB_OKCANCEL) == pal::IDOK) {
                 zelmng_NormalTrace(m_hWnd, 22, 307, EXLC("Delete All (History)"));
                 history->ClearCodes(sel, (static_cast<std::uint64_t>(extHi) << 32) | extLo);
                 if (owner != nullptr && owner->IsWindow())

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstring>
@@ -38,10 +39,11 @@ struct Item {
 struct MenuData {
     bool popup = true;
     std::vector<Item> items;
+    HBRUSH back = nullptr;  // MIM_BACKGROUND (not owned)
 };
 
 constexpr UINT kTypeBits =
-    MF_SEPARATOR | MF_OWNERDRAW | MF_POPUP | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK;
+    MF_SEPARATOR | MF_OWNERDRAW | MF_POPUP | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK | MFT_RADIOCHECK;
 constexpr UINT kStateBits = MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_DEFAULT | MF_HILITE;
 
 // Handles are small numbers (they travel in the 32-bit hwndItem of DRAWITEMSTRUCT), never
@@ -359,6 +361,20 @@ BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL by_position, const MENUITEMINFO
     return TRUE;
 }
 
+BOOL SetMenuInfo(HMENU menu, const MENUINFO* info) {
+    MenuData* data = Find(menu);
+    if (data == nullptr || info == nullptr) return FALSE;
+    if (info->fMask & MIM_BACKGROUND) data->back = info->hbrBack;
+    return TRUE;
+}
+
+BOOL GetMenuInfo(HMENU menu, MENUINFO* info) {
+    const MenuData* data = Find(menu);
+    if (data == nullptr || info == nullptr) return FALSE;
+    if (info->fMask & MIM_BACKGROUND) info->hbrBack = data->back;
+    return TRUE;
+}
+
 namespace menu_detail {
 HMENU MenuBeingMeasured() {
     return g_measuring;
@@ -501,6 +517,11 @@ public:
     void Mnemonic(int level, char c);
     HWND owner() const { return owner_; }
     bool notify() const { return !(flags_ & TPM_NONOTIFY); }
+    // Whether the items hide their '&' underlines: while the desktop hides shortcut underlines
+    // (its keyboard cues are off) and no key has worked the menu yet.
+    bool HideAccelerators() const;
+    // A key was pressed in the menu: the underlines show from now on.
+    void KeyboardUsed();
     MenuWindow* innermost() const { return levels_.empty() ? nullptr : levels_.back().get(); }
     int depth() const { return static_cast<int>(levels_.size()); }
 
@@ -515,6 +536,7 @@ private:
     UINT flags_;
     UINT result_ = 0;
     bool finished_ = false;
+    bool keyboard_used_ = false;
     HWND loop_hwnd_ = 0;
     std::vector<std::unique_ptr<MenuWindow>> levels_;
 };
@@ -712,7 +734,11 @@ void MenuWindow::OnPaint() {
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
-    dc.FillSolidRect(&client, GetSysColor(COLOR_MENU));
+    const MenuData* own = Find(menu_);
+    if (own != nullptr && own->back != nullptr)
+        dc.FillRect(&client, own->back);
+    else
+        dc.FillSolidRect(&client, GetSysColor(COLOR_MENU));
     dc.Draw3dRect(&client, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DSHADOW));
     CFont* font = CFont::FromHandle(MenuFont());
     for (std::size_t i = 0; i < rects_.size(); ++i) {
@@ -728,7 +754,8 @@ void MenuWindow::OnPaint() {
             dis.itemAction = ODA_DRAWENTIRE;
             dis.itemState = (hot ? ODS_SELECTED : 0) | ((item.state & MF_GRAYED) ? ODS_GRAYED : 0) |
                             ((item.state & MF_DISABLED) ? ODS_DISABLED : 0) |
-                            ((item.state & MF_CHECKED) ? ODS_CHECKED : 0);
+                            ((item.state & MF_CHECKED) ? ODS_CHECKED : 0) |
+                            (tracker_->HideAccelerators() ? ODS_NOACCEL : 0);
             dis.hwndItem = static_cast<HWND>(Key(menu_));
             dis.hDC = dc.m_hDC;
             dis.rcItem = RECT{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
@@ -778,6 +805,21 @@ void MenuWindow::OnRButtonUp(UINT flags, CPoint point) {
 
 void MenuWindow::OnKeyDown(UINT ch, UINT /*repeat*/, UINT /*flags*/) {
     tracker_->Key(level_, ch);
+}
+
+bool Tracker::HideAccelerators() const {
+    if (keyboard_used_) return false;
+    QStyle* style = QApplication::style();
+    return style != nullptr && style->styleHint(QStyle::SH_UnderlineShortcut) == 0;
+}
+
+void Tracker::KeyboardUsed() {
+    if (keyboard_used_) return;
+    const bool were_hidden = HideAccelerators();
+    keyboard_used_ = true;
+    if (were_hidden)
+        for (const auto& level : levels_)
+            level->Invalidate(FALSE);
 }
 
 Tracker::~Tracker() {
@@ -860,6 +902,7 @@ __attribute__((no_sanitize("vptr"))) bool Tracker::eventFilter(QObject* watched,
 }
 
 void Tracker::Key(int level, UINT vk) {
+    KeyboardUsed();
     if (level < 0 || level >= depth()) return;
     CloseAfter(level);
     MenuWindow* menu = levels_[static_cast<std::size_t>(level)].get();
@@ -916,6 +959,7 @@ char MnemonicOf(const std::string& text) {
 }  // namespace
 
 void Tracker::Mnemonic(int level, char c) {
+    KeyboardUsed();
     if (level < 0 || level >= depth() || c == '\0') return;
     CloseAfter(level);
     MenuWindow* menu = levels_[static_cast<std::size_t>(level)].get();

@@ -1,6 +1,8 @@
 // Menus: the item operations, and TrackPopupMenu driven by keys and the mouse with owner-drawn
 // items painted by the menu object through its owner window.
 
+#include <QApplication>
+#include <QProxyStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -159,6 +161,78 @@ TEST(MenuTest, OwnerDrawnItemsArePaintedByTheMenuObjectAndKeysChoose) {
     EXPECT_EQ(paltest::PixelAt(shot, x, 3 + 30), PaintedMenu::kGrayed);
     EXPECT_EQ(paltest::PixelAt(shot, x, 3 + 50), PaintedMenu::kPlain);
     EXPECT_EQ(shot.height(), 3 + 60 + 3);
+}
+
+// A style that hides shortcut underlines, as a desktop whose keyboard cues are off does.
+class NoKeyboardCues : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_UnderlineShortcut) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// The radio type bit stays with an item through a change; the menu's background brush fills its
+// face round the items; owner-drawn items are asked to hide their underlines while the keyboard
+// cues are off and until a key works the menu.
+TEST(MenuTest, RadioItemsBackgroundAndHiddenUnderlines) {
+    paltest::GuiApp();
+    paltest::HostWindow owner(200, 150);
+    PaintedMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(pal::MF_STRING | pal::MF_CHECKED | pal::MFT_RADIOCHECK, 5, "Choice");
+    ASSERT_TRUE(pal::ModifyMenu(
+        menu, 0, pal::MF_BYPOSITION | pal::MF_OWNERDRAW | pal::MF_CHECKED | pal::MFT_RADIOCHECK, 5,
+        pal::UINT_PTR{1}));
+    pal::MENUITEMINFO type;
+    type.fMask = pal::MIIM_FTYPE;
+    ASSERT_TRUE(pal::GetMenuItemInfo(menu, 0, pal::TRUE, &type));
+    EXPECT_EQ(type.fType, pal::MF_OWNERDRAW | pal::MFT_RADIOCHECK);
+
+    const pal::COLORREF face = pal::RGB(10, 200, 30);
+    pal::CBrush brush(face);
+    pal::MENUINFO info;
+    info.fMask = pal::MIM_BACKGROUND;
+    info.hbrBack = static_cast<pal::HBRUSH>(brush);
+    ASSERT_TRUE(pal::SetMenuInfo(menu, &info));
+    info.hbrBack = nullptr;
+    ASSERT_TRUE(pal::GetMenuInfo(menu, &info));
+    EXPECT_EQ(info.hbrBack, static_cast<pal::HBRUSH>(brush));
+    EXPECT_FALSE(pal::SetMenuInfo(nullptr, &info));
+
+    for (const bool cues : {true, false}) {
+        SCOPED_TRACE(cues ? "keyboard cues on" : "keyboard cues off");
+        if (!cues) QApplication::setStyle(new NoKeyboardCues);
+        std::vector<pal::UINT> states;
+        struct Owner : paltest::HostWindow {
+            std::vector<pal::UINT>* states = nullptr;
+            pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+                if (message == pal::WM_DRAWITEM)
+                    states->push_back(reinterpret_cast<pal::DRAWITEMSTRUCT*>(lParam)->itemState);
+                return HostWindow::WindowProc(message, wParam, lParam);
+            }
+        } drawer;
+        drawer.states = &states;
+        QImage shot;
+        std::size_t before_key = 0;
+        WhenMenuOpen([&](pal::CWnd& wnd) {
+            shot = paltest::Grab(wnd);
+            before_key = states.size();
+            QTest::keyClick(&wnd, Qt::Key_Down);
+            paltest::Grab(wnd);
+            QTest::keyClick(&wnd, Qt::Key_Escape);
+        });
+        pal::TrackPopupMenu(menu, pal::TPM_RETURNCMD, 60, 50, 0, drawer.m_hWnd);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(paltest::PixelAt(shot, 1, shot.height() / 2), face);
+        EXPECT_EQ(paltest::PixelAt(shot, 2, shot.height() / 2), face);
+        ASSERT_GT(before_key, 0u);
+        ASSERT_GT(states.size(), before_key);
+        EXPECT_EQ((states[before_key - 1] & pal::ODS_NOACCEL) != 0, !cues);
+        EXPECT_EQ(states.back() & pal::ODS_NOACCEL, 0u);  // a key shows them
+    }
+    QApplication::setStyle(QStringLiteral("Fusion"));
 }
 
 // A submenu row that its owner draws still shows the menu's arrow at its right end, over the

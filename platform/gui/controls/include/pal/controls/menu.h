@@ -10,7 +10,9 @@
 // id (for a submenu entry the submenu's handle) and data travel in the records, and
 // DRAWITEMSTRUCT::hwndItem carries the menu's handle. CWnd's default handling of both
 // messages hands them to the CMenu object attached to that menu (CMenu::MeasureItem and
-// CMenu::DrawItem), so a class derived from CMenu paints its own items.
+// CMenu::DrawItem), so a class derived from CMenu paints its own items. Their DRAWITEMSTRUCT
+// carries ODS_NOACCEL while the desktop hides shortcut underlines (its keyboard cues are off) and
+// no key has been pressed in the menu: the owner then hides the '&' underlines as well.
 //
 // The menu window takes the keyboard while it is open: Up and Down move the selection,
 // Right and Enter open a submenu, Left closes one, Enter chooses, Esc closes the innermost
@@ -49,6 +51,9 @@ inline constexpr UINT MF_MENUBARBREAK = 0x0020;
 inline constexpr UINT MF_MENUBREAK = 0x0040;
 inline constexpr UINT MF_HILITE = 0x0080;
 inline constexpr UINT MF_OWNERDRAW = 0x0100;
+// A checked item of a group of choices: its check shows as a dot (a type bit: its owner reads it
+// with MIIM_FTYPE).
+inline constexpr UINT MFT_RADIOCHECK = 0x0200;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_DEFAULT = 0x1000;
 
@@ -110,6 +115,19 @@ struct MENUITEMINFO {
 };
 using LPMENUITEMINFO = MENUITEMINFO*;
 
+// SetMenuInfo / GetMenuInfo: MIM_BACKGROUND is the brush the menu's window is filled with
+// around and behind its items (null: the system's menu colour).
+inline constexpr UINT MIM_BACKGROUND = 0x00000002;
+struct MENUINFO {
+    UINT cbSize = sizeof(MENUINFO);
+    UINT fMask = 0;
+    DWORD dwStyle = 0;  // kept, not used
+    UINT cyMax = 0;     // kept, not used
+    HBRUSH hbrBack = nullptr;
+    DWORD dwContextHelpID = 0;
+    ULONG_PTR dwMenuData = 0;
+};
+
 // --- handles ---
 // The item argument `item` names an item by position (MF_BYPOSITION) or by command id
 // (MF_BYCOMMAND, searched through the submenus too). `new_item` of a string item is its text
@@ -147,6 +165,9 @@ QB_EXPORT UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 QB_EXPORT int GetMenuString(HMENU menu, UINT item, char* text, int max_count, UINT flags);
 QB_EXPORT BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL by_position, MENUITEMINFO* info);
 QB_EXPORT BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL by_position, const MENUITEMINFO* info);
+// The menu's own record (MIM_BACKGROUND); FALSE for an unknown menu.
+QB_EXPORT BOOL SetMenuInfo(HMENU menu, const MENUINFO* info);
+QB_EXPORT BOOL GetMenuInfo(HMENU menu, MENUINFO* info);
 // Shows the menu at (x, y) (screen coordinates, placed by the TPM_ alignment flags and kept on
 // the screen) for the owner window, which gets WM_MEASUREITEM/WM_DRAWITEM for owner-drawn
 // items and, without TPM_NONOTIFY, WM_ENTERMENULOOP, WM_INITMENUPOPUP and WM_EXITMENULOOP.

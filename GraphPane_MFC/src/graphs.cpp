@@ -229,7 +229,7 @@ void CPMStickGraph::DrawLast(CDC* dc, const CRect&) {
 CMAGraph::CMAGraph(CSubChart* owner) : CGraph(owner) {
     m_strName = "MAGraph";
     m_dSetting[0] = 1;   // period
-    m_dSetting[1] = 3;   // source: the close
+    m_dSetting[1] = 0;   // source: value 0, until SetMA names one (the price pane names the close)
     m_dSetting[2] = -1;  // target: none until SetMA names one
     m_dSetting[3] = 0;   // simple
 }

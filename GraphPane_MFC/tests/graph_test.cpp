@@ -69,6 +69,22 @@ TEST(CMAGraphTest, SimpleAverageOfTheFirstBarsIsThePartialSumOverThePeriod) {
     EXPECT_EQ(Column(chart, 10), (std::vector<double>{2, 6, 12, 20, 30, 40}));
 }
 
+// A moving average added by type starts with period 1, source value 0 (the open) and no target:
+// given a period and a target, it averages the opens.
+TEST(CMAGraphTest, AddedByTypeAveragesValueZero) {
+    CTChart chart;
+    CSubChart* pane = chart.AppendSubChart(SUBCHART_NONE, 100);
+    auto* ma = static_cast<CMAGraph*>(pane->AppendGraph(GRAPH_MA));
+    EXPECT_EQ(ma->GetPeriod(), 1);
+    EXPECT_EQ(ma->m_dSetting[1], 0);
+    EXPECT_EQ(ma->m_dSetting[3], 0);
+    ma->m_dSetting[0] = 2;
+    ma->m_dSetting[2] = 20;
+    for (double open : {10, 20, 30})
+        chart.AppendData(Day(1), open, open + 2000, open, open + 1000, 0);
+    EXPECT_EQ(Column(chart, 20), (std::vector<double>{5, 15, 25}));
+}
+
 TEST(CMAGraphTest, ExponentialAverageFollowsThePreviousClose) {
     CTChart chart;
     CSubChart* pane = chart.AppendSubChart(SUBCHART_NONE, 100);

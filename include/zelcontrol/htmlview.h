@@ -93,7 +93,7 @@ protected:
     void OnSize(pal::UINT type, int cx, int cy) override;
 
     // WebPageClient
-    bool OnBeforeNavigate(const std::string& url, const std::string& page_url) override;
+    bool OnBeforeNavigate(const std::string& url, const std::string& page_url, bool in_frame) override;
     zelcontrol::WebPage* OnNewWindow() override;
     void OnTitleChanged(const std::string& title) override;
     void OnGeometryRequested(int x, int y, int width, int height) override;

@@ -35,11 +35,10 @@ void DestroyScriptObject(T* self, bool engine_memory) {
     }
 }
 
-// The interfaces every module host answers: 1 its window object, 256 its IVDPUIC part, 0x8001
-// its IZelUnknown part; null for any other id.
+// The interfaces every module host answers: 256 its IVDPUIC part, 0x8001 its IZelUnknown part;
+// null for any other id (a host that hands out more answers those ids itself).
 template <class T>
 void* ModuleHostInterface(T* self, int id) {
-    if (id == 1) return static_cast<pal::CWnd*>(self);
     if (id == 256) return static_cast<IVDPUIC*>(self);
     if (id == 0x8001) return static_cast<zelcore::IZelUnknown*>(self);
     return nullptr;

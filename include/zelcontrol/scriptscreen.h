@@ -80,10 +80,12 @@ private:
 
 // The child notices (UM_CHILDNOTIFY) as every script container window handles them: children
 // registered with the container part (given its site), windowless children, floating children,
-// the scale query and the splitter.
+// the scale query and the splitter. A container that hands its children its design flag gives it
+// as `design_mode` (0 or 1); -1 leaves the children's flag alone.
 QB_EXPORT void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window,
                                        CWindowlessChildren& windowless, std::vector<IVDPUIC*>& floating,
-                                       zelcore::IZelSite* site, int code, pal::LPARAM lParam);
+                                       zelcore::IZelSite* site, int code, pal::LPARAM lParam,
+                                       int design_mode = -1);
 
 // The design view of a script surface (a screen, a module's Control): with `grid`, a black dot
 // at every multiple of the steps inside the device context's clip box (none unless both steps

@@ -79,6 +79,8 @@ public:
     virtual IVDPUIC* GetSelf() = 0;
     virtual IVDPContainer* GetContainer() = 0;
     virtual void SetContainer(IVDPContainer* container) = 0;
+    // The design-mode flag a container hands the children that register with it.
+    virtual void SetDesignMode(int design) = 0;
     virtual int IsContainer() = 0;
     virtual IVDPContainer* GetContainerInterface() = 0;
     virtual void Move(double x, double y) = 0;
@@ -178,6 +180,8 @@ public:
     IVDPUIC* GetSelf() override { return this; }
     IVDPContainer* GetContainer() override { return m_pContainer; }
     void SetContainer(IVDPContainer* container) override { m_pContainer = container; }
+    void SetDesignMode(int design) override { m_bDesignMode = design != 0 ? 1 : 0; }
+    int GetDesignMode() const { return m_bDesignMode; }
     int IsContainer() override { return 0; }
     IVDPContainer* GetContainerInterface() override { return nullptr; }
     void Move(double x, double y) override;
@@ -296,6 +300,7 @@ private:
     unsigned short m_nArrayIndex = 0;
     pal::HWND m_hRegisteredWith = 0;  // the container window that took the register notice
     bool m_bTopLevel = false;
+    int m_bDesignMode = 0;
 
     friend QB_EXPORT int SendRegisterNotice(ncsCUICFoundation* control, pal::HWND parent);
 };

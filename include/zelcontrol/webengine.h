@@ -24,10 +24,12 @@ class WebPage;
 
 class WebPageClient {
 public:
-    // Before a navigation of the main frame (also a same-page link to a screen or print
-    // address): false cancels it. `page_url` is the address of the page that asks (empty for
-    // the program's own Navigate).
-    virtual bool OnBeforeNavigate(const std::string& url, const std::string& page_url) = 0;
+    // Before a navigation of the main frame or of a frame inside the page (also a same-page link
+    // to a screen or print address): false cancels it. `page_url` is the address or origin of the
+    // page that asks (empty for the program's own Navigate). `in_frame`: a frame's own navigation,
+    // whose asking page the engine cannot name (`page_url` is then empty); a link a user clicks in
+    // a frame comes with the frame's origin instead.
+    virtual bool OnBeforeNavigate(const std::string& url, const std::string& page_url, bool in_frame) = 0;
     // A page opens a window: the page to show it in (made by CreateWebPage), or null to let the
     // engine open a window of its own.
     virtual WebPage* OnNewWindow() = 0;

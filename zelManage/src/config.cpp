@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "mnglog.h"
 #include "pal/paths.h"
@@ -158,11 +160,12 @@ void CMngLog::ConfigEnd(int ok, CConfigDlg* dialog, int stays_open, bool with_di
 void CMngLog::WritePendingWrites() {
     // Without a trace folder nothing is written anywhere.
     if (!m_strTraceFolder.empty()) {
-        for (const CCfgImsi& pending : m_pendingWrites) {
-            const std::string file = ScreenIni(pending.m_nScreen);
-            pal::Profile::WriteString(kSection, Key("%04d", pending.m_nId).c_str(),
-                                      pending.m_strValue.c_str(), file.c_str());
-        }
+        // Each screen's file is rewritten once, with its keys in the order they were added.
+        std::map<int, std::vector<pal::Profile::Entry>> files;
+        for (const CCfgImsi& pending : m_pendingWrites)
+            files[pending.m_nScreen].push_back({kSection, Key("%04d", pending.m_nId), pending.m_strValue});
+        for (const auto& [screen, entries] : files)
+            pal::Profile::WriteEntries(entries, ScreenIni(screen));
     }
     m_pendingWrites.clear();
 }
@@ -247,8 +250,10 @@ void CMngLog::Config_Clear(int screen, int id) {
             if (head.find(number) != std::string::npos) keys.push_back(head);
         }
         in.close();
+        std::vector<pal::Profile::Entry> entries;
         for (const std::string& key : keys)
-            pal::Profile::WriteString(kSection, key.c_str(), "0", usertrace.c_str());
+            entries.push_back({kSection, key, "0"});
+        pal::Profile::WriteEntries(entries, usertrace);
         std::filesystem::remove(ScreenIni(screen), ec);
         return;
     }

@@ -112,16 +112,17 @@ std::string EscapeSettingValue(std::string_view text) {
 }
 
 bool IsSecretSettingName(std::string_view name) {
-    const std::string upper = pal::AsciiUpper(name);
-    for (const char* word : {"PASSWORD", "PASSWD", "PWD", "SECRET"}) {
-        if (upper.find(word) != std::string::npos) return true;
-    }
-    // "PIN" as a word part ("PIN", "AccountPin", "pin_no"), not inside "Spin".
-    for (std::size_t pos = upper.find("PIN"); pos != std::string::npos; pos = upper.find("PIN", pos + 1)) {
-        if (pos == 0 || name[pos] == 'P') return true;
-    }
-    for (const char* word : {"비밀번호", "암호"}) {
-        if (std::string(name).find(Cp(word)) != std::string::npos) return true;
+    // The names of the settings that hold a PIN, a password or a key, compared whole (letters
+    // without regard to case): a part of a name proves nothing ("Pinned", "SPIN_SPEED",
+    // "SHIPPING" and "OPINION" hold the letters of a PIN and are ordinary settings).
+    static const char* const kSecretNames[] = {
+        "PIN",          "PIN_NO",         "PINNO",  "ACCOUNTPIN",   "ACCOUNT_PIN",
+        "PASSWORD",     "PASSWD",         "PWD",    "USERPASSWORD", "ACCOUNTPASSWORD",
+        "CERTPASSWORD", "CERT_PASSWORD",  "SECRET", "SECRETKEY",    "비밀번호",
+        "계좌비밀번호", "인증서비밀번호", "암호",   "인증서암호",
+    };
+    for (const char* secret : kSecretNames) {
+        if (pal::EqualsNoCase(name, Cp(secret))) return true;
     }
     return false;
 }

@@ -81,7 +81,7 @@ public:
 std::string EscapeTraceText(std::string_view text);
 // Setting values inside a setting record: ";" "!" and "|" "*", so that a batch parses back.
 std::string EscapeSettingValue(std::string_view text);
-// A setting whose name says it holds a PIN, password or key.
+// A setting whose name is one of the names of PINs, passwords and keys (the whole name).
 bool IsSecretSettingName(std::string_view name);
 
 class CMngLog final : public IUserTrace, public IConsole {

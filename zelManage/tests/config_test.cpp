@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "folder_writes.h"
 #include "pal/profile.h"
 #include "pal/text.h"
 #include "trace_fixture.h"
@@ -97,8 +98,11 @@ TEST_F(ConfigTest, FirstApplyReportsEverythingThenOnlyChanges) {
     trace.ConfigApply(&dialog, false);
     EXPECT_EQ(Mark("12345_000"), "1");
 
-    // The pending-write timer writes the entries to the screen's trace file.
+    // The pending-write timer writes the entries to the screen's trace file, in one rewrite.
+    qbtest::FolderWrites writes(folder);
+    ASSERT_TRUE(writes.Watching());
     Advance(165000);
+    EXPECT_EQ(writes.Replacements("12345.ini"), 1);
     const std::string screen_file = folder + "/12345.ini";
     EXPECT_EQ(pal::Profile::Get("CONFIG", "0001", "", screen_file), "red");
     EXPECT_EQ(pal::Profile::Get("CONFIG", "0002", "", screen_file), "12");
@@ -215,13 +219,23 @@ TEST_F(ConfigTest, SettingValuesAreEscapedAndSecretsMasked) {
                           {2, "AccountPIN", "9173"},
                           {3, pal::ToCp949("계좌비밀번호"), "8642"},
                           {4, "Spin", "7"},
-                          {5, "UserPassword", "pw"}});
+                          {5, "UserPassword", "pw"},
+                          // Names that hold a secret's letters but no secret: sent as they are.
+                          {6, "Pinned", "1"},
+                          {7, "HoldPin", "2"},
+                          {8, "PinColor", "3"},
+                          {9, "SPIN_SPEED", "4"},
+                          {10, "SHIPPING", "5"},
+                          {11, "OPINION", "6"},
+                          {12, "pin", "1357"}});
     trace.ConfigStart();
     trace.ConfigApply(&dialog, true);
     const std::string report = SettingReport();
     const auto texts = SettingTexts(report, 12345);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "0001=a*b!c;0002=****;0003=****;0004=7;0005=****;");
+    EXPECT_EQ(texts[0],
+              "0001=a*b!c;0002=****;0003=****;0004=7;0005=****;0006=1;0007=2;0008=3;0009=4;0010=5;0011=6;"
+              "0012=****;");
     // The batch parses back: every piece between ';' is an id and a value.
     const std::string body = report.substr(report.find('|') + 1);
     for (std::size_t start = 0, end; (end = body.find(';', start)) != std::string::npos; start = end + 1) {
@@ -232,8 +246,10 @@ TEST_F(ConfigTest, SettingValuesAreEscapedAndSecretsMasked) {
         EXPECT_EQ(text.find("9173"), std::string::npos);
         EXPECT_EQ(text.find("8642"), std::string::npos);
         EXPECT_EQ(text.find("=pw"), std::string::npos);
+        EXPECT_EQ(text.find("1357"), std::string::npos);
         EXPECT_NE(text.find("****"), std::string::npos);
     }
+    EXPECT_NE(LogFile().find("OPINION \t 6"), std::string::npos);
     for (const std::string& line : console.Lines()) {
         EXPECT_EQ(line.find("9173"), std::string::npos);
         EXPECT_EQ(line.find("8642"), std::string::npos);

@@ -2,7 +2,6 @@
 // preference-changed notice.
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "folder_writes.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
 #include "preference_impl.h"
@@ -123,38 +123,10 @@ TEST_F(PreferenceTest, SaveWritesTheUserFileAndLoadReadsItBackWithTheTheme) {
     EXPECT_EQ(loaded.GetMaxOrderValue(), 10000000);
 }
 
-// Counts the files put in place in a folder (renamed into it or written there directly).
-class FolderWrites {
-public:
-    explicit FolderWrites(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-    }
-    ~FolderWrites() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // The names of the events since the last call, one entry per event.
-    std::vector<std::string> Take() {
-        std::vector<std::string> names;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (char* p = buffer; p < buffer + n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(p);
-                names.push_back(std::string(e->mask & IN_MOVED_TO ? "moved " : "written ") +
-                                (e->len > 0 ? e->name : ""));
-                p += sizeof(inotify_event) + e->len;
-            }
-        }
-        return names;
-    }
-
-private:
-    int fd_;
-};
-
 TEST_F(PreferenceTest, SavingReplacesTheFileOnceAndOnlyWhenSomethingChanged) {
     fs::create_directories(trade + "/User");
     qbtest::WriteFile(user_file, "; the user's own note\r\n[MAIN]\r\nOther=kept\r\n");
-    FolderWrites writes(trade + "/User");
+    qbtest::FolderWrites writes(trade + "/User");
     ASSERT_TRUE(writes.Take().empty());
 
     // The first save writes every setting in one new file put in place by a rename.

@@ -582,7 +582,8 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
     char title[512];
     std::snprintf(title, sizeof title, "[%04d] %s", new_node->number, LongName(new_node->number).c_str());
     SetWindowTextA(title);
-    if (zelcore::IZelSite* site = GetSite()) site->OnScreenEvent(0, 0);
+    if (zelcore::IZelSite* site = GetSite())
+        site->OnScreenEvent(reinterpret_cast<pal::LPARAM>(""), reinterpret_cast<pal::LPARAM>(""));
 
     const int kind = new_node->activation & 0xFF;
     const bool gcode = ((new_node->activation >> 8) & 0xFF) != 0;

@@ -256,7 +256,8 @@ std::string ContentTable() {
         {kClosingChild, {kClosingChild, 2, {"", "closing child", "", "Closing"}}},
         {kPlain, {kPlain, 4, {"", "plain", "plain.xml"}}},
         {kTabCloser, {kTabCloser, 4, {"", "tab closer", "tabclose.xml"}}},
-        {kTabCloser, {kTabCloserAlias, 4, {"", "tab closer child", "tabclose.xml;TabCloser.vdx", "TabCloser"}}},
+        {kTabCloser,
+         {kTabCloserAlias, 4, {"", "tab closer child", "tabclose.xml;TabCloser.vdx", "TabCloser"}}},
         {kTabCloserChild, {kTabCloserChild, 2, {"", "tab closer child", "", "TabCloser"}}},
         {kVeto, {kVeto, 4, {"", "veto", "veto.xml"}}},
         {kVeto, {kVetoAlias, 4, {"", "veto child", "veto.xml;Veto.vdx", "Veto"}}},
@@ -283,12 +284,13 @@ void Prepare(zctest::InstallRoot& root) {
     root.PlaceModule(ZELCOMPOSITE_STRINGS, "res/zelcomposite/strings.txt");
     root.WriteSystemData("uicontent.dat", ContentTable());
     const std::vector<std::uint32_t> screens = {
-        kComposite,     kFirstAlias,    kAliasOpen,        kStrict,       kCloseAll,
-        kCloseAlias,    kBadName,       kChild1,           kChild2,       kMissing,
-        kLinked,        kLinkedAlias,   kLinkedFirst,      kLinkedSecond, kUnlinked,
-        kUnlinkedAlias, kUnlinkedFirst, kUnlinkedSecond,   kScaled,       kScaledAlias,
-        kScaledChild,   kSelfClosing,   kSelfClosingLoose, kClosingChild, kPlain,
-        kTabCloser,     kTabCloserAlias, kTabCloserChild, kVeto, kVetoAlias, kVetoChild};
+        kComposite,     kFirstAlias,     kAliasOpen,        kStrict,       kCloseAll,
+        kCloseAlias,    kBadName,        kChild1,           kChild2,       kMissing,
+        kLinked,        kLinkedAlias,    kLinkedFirst,      kLinkedSecond, kUnlinked,
+        kUnlinkedAlias, kUnlinkedFirst,  kUnlinkedSecond,   kScaled,       kScaledAlias,
+        kScaledChild,   kSelfClosing,    kSelfClosingLoose, kClosingChild, kPlain,
+        kTabCloser,     kTabCloserAlias, kTabCloserChild,   kVeto,         kVetoAlias,
+        kVetoChild};
     root.WriteSystemData(
         "AccessControl.dat",
         zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
@@ -338,13 +340,15 @@ void Prepare(zctest::InstallRoot& root) {
     qbtest::WriteFile(root.Screen() + "/plain.xml",
                       "<zelcomposite><screen no=\"7700\"><layout><tr no=\"7200\"/></layout></screen>"
                       "</zelcomposite>");
-    qbtest::WriteFile(root.Screen() + "/tabclose.xml",
-                      "<zelcomposite><screen no=\"7800\"><layout><tab><tr no=\"7810\"><alias no=\"7801\"/></tr>"
-                      "<tr no=\"7200\"/></tab></layout></screen></zelcomposite>");
+    qbtest::WriteFile(
+        root.Screen() + "/tabclose.xml",
+        "<zelcomposite><screen no=\"7800\"><layout><tab><tr no=\"7810\"><alias no=\"7801\"/></tr>"
+        "<tr no=\"7200\"/></tab></layout></screen></zelcomposite>");
     qbtest::WriteFile(root.Screen() + "/TabCloser.vdx", kTabCloserScript);
-    qbtest::WriteFile(root.Screen() + "/veto.xml",
-                      "<zelcomposite><screen no=\"7900\"><layout><tab><tr no=\"7910\"><alias no=\"7901\"/></tr>"
-                      "<tr no=\"7200\"/></tab></layout></screen></zelcomposite>");
+    qbtest::WriteFile(
+        root.Screen() + "/veto.xml",
+        "<zelcomposite><screen no=\"7900\"><layout><tab><tr no=\"7910\"><alias no=\"7901\"/></tr>"
+        "<tr no=\"7200\"/></tab></layout></screen></zelcomposite>");
     qbtest::WriteFile(root.Screen() + "/Veto.vdx", kVetoScript);
     root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "Screen/sample.so");
     qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
@@ -384,6 +388,15 @@ public:
     }
     int Query16() override {
         ++close_requests;
+        return 0;
+    }
+    // The two texts of each screen event ("<null>" for a null one).
+    std::vector<std::pair<std::string, std::string>> screen_events;
+    int OnScreenEvent(pal::LPARAM a, pal::LPARAM b) override {
+        auto text = [](pal::LPARAM p) {
+            return p == 0 ? std::string("<null>") : std::string(reinterpret_cast<const char*>(p));
+        };
+        screen_events.emplace_back(text(a), text(b));
         return 0;
     }
 };
@@ -527,7 +540,11 @@ TEST(CompositeHost, TabsChildrenPlaceholdersAndActivation) {
     EXPECT_STREQ(path, "7000");
 
     // The missing module's tab: a placeholder with the first identifier, the message of kind 1.
+    // The site hears of the change with two empty texts.
+    open.site.screen_events.clear();
     open.Select(2);
+    EXPECT_EQ(open.site.screen_events,
+              (std::vector<std::pair<std::string, std::string>>{{std::string(), std::string()}}));
     pal::CWnd* placeholder = open.Tab()->GetDlgItem(59647);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_TRUE(placeholder->GetStyle() & pal::WS_VISIBLE);

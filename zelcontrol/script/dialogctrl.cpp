@@ -130,7 +130,9 @@ buCDialogCtrl::~buCDialogCtrl() {
 }
 
 pal::HRESULT buCDialogCtrl::QueryInterface(int id, void** out) {
-    void* answer = ModuleHostInterface(this, id);
+    // Id 1, the window object: a hosted Control finds through it the site that fits the dialog
+    // to it.
+    void* answer = id == 1 ? static_cast<pal::CWnd*>(this) : ModuleHostInterface(this, id);
     if (answer == nullptr || out == nullptr) return pal::E_FAIL;
     *out = answer;
     return pal::S_OK;
@@ -255,6 +257,7 @@ bool buCDialogCtrl::MakeDialogWindow(pal::HWND parent, const std::string& title,
                   top, 0, 0, owner != nullptr ? parent : 0, 0))
         return false;
     m_hOwner = owner != nullptr ? parent : 0;
+    m_bCreated = false;
     if (m_hOwner != 0) {
         ChildNotifyInfo info;
         info.sender = this;
@@ -343,6 +346,7 @@ bool buCDialogCtrl::CreateDialogEx(pal::HWND parent, const std::string& title, i
     if (!MakeDialogWindow(parent, title, x, y)) return false;
     if (!HostModule(true)) return false;
     Place(x, y);
+    m_bCreated = true;
     return true;
 }
 
@@ -359,14 +363,24 @@ pal::DWORD buCDialogCtrl::DoModal(pal::HWND parent, const std::string& title, in
     // than an empty dialog the user has to close.
     if (!HostModule(true)) return 0;
     Place(x, y);
+    m_bCreated = true;
     ShowWindow(pal::SW_SHOW);
     if (m_pRoot != nullptr) m_pRoot->Show(1);
     return RunModal();
 }
 
 pal::DWORD buCDialogCtrl::DoModalEx() {
-    if (!IsWindow()) {
+    // A window left by a create that could not host its module has no size: a modal run on it
+    // would hold the frame with nothing the user could end. It was not created.
+    if (!IsWindow() || !m_bCreated) {
         br_RTESetException("DoModalEx", EXLC("Dialog was not created."));
+        return kFailed;
+    }
+    // A second run while this one is on (a script of the dialog's module or of its screen calls
+    // DoModalEx again) would take over the run's state: the first would lose the frame it holds
+    // and no longer end on OnOK or Escape.
+    if (m_bModalRunning) {
+        br_RTESetException("DoModalEx", EXLC("The dialog is already running modal."));
         return kFailed;
     }
     if (m_nDialogMode != 0) {
@@ -512,6 +526,8 @@ void buCDialogCtrl::PaintCaption(bool active) {
         pal::HGDIOBJ old_font = nullptr;
         if (pal::HFONT font = zelGetFont(4)) old_font = dc.SelectObject(font);
         pal::RECT text{0, 0, w, m.cap_bottom};
+        // The title as a caption shows it: an "&" is a character of it, not the mark of an
+        // access key (no key reaches a caption), so "Buy & Sell" keeps its ampersand.
         dc.DrawText(title, &text,
                     pal::DT_SINGLELINE | pal::DT_VCENTER | pal::DT_END_ELLIPSIS | pal::DT_NOPREFIX);
         if (old_font != nullptr) dc.SelectObject(old_font);
@@ -770,6 +786,17 @@ int buCDialogCtrl::PutPropertyText(std::string_view name, std::string_view value
     const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
+}
+
+void buCDialogCtrl::LoadProperties(IScriptPropertyManager* properties) {
+    if (properties == nullptr) return;
+    LoadMargin(properties);
+    // Taken out of the list here and put once the window exists.
+    m_strLoadedModuleName = properties->GetValue("ModuleName", 1);
+}
+
+void buCDialogCtrl::OnPropertiesLoaded(IScriptPropertyManager*) {
+    if (!m_strLoadedModuleName.empty()) PutPropertyText("ModuleName", m_strLoadedModuleName);
 }
 
 const ScriptTypeBinding& buCDialogCtrl::Binding() {

@@ -39,6 +39,7 @@ namespace zelcontrol::scriptctl {
 inline constexpr pal::DWORD kStyleTabStop = 0x56010000;    // child, visible, clip siblings, tab stop
 inline constexpr pal::DWORD kStyleNoTabStop = 0x56000000;  // the same without the tab stop
 inline constexpr pal::DWORD kHiddenFlag = 4;               // Create's flags: start hidden
+inline constexpr pal::DWORD kDesignFlag = 8;               // Create's flags: the builder's design surface
 
 // One argument of a script event.
 struct EventArg {

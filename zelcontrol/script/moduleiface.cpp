@@ -34,12 +34,26 @@ std::string WithoutKind(std::string decl, const std::string& kind) {
     return decl;
 }
 
-// The name of a declaration's function: between its first blank and the following "(".
+// The name of a declaration's function: the word before its "(", after the last blank there.
+// The return type may be more than one word ("const String& get_Title()"): from the first blank
+// on, the name would take in the rest of the type and the getter would be no property.
 std::string FunctionNameOf(const std::string& decl) {
     const std::size_t paren = decl.find('(');
     const std::size_t blank = decl.substr(0, paren).rfind(' ');
     if (paren == std::string::npos || blank == std::string::npos) return {};
     return decl.substr(blank + 1, paren - blank - 1);
+}
+
+// The type a declaration returns, as a property's type is named: the words before the function's
+// name without "const" and a trailing "&" or "@" ("const String& get_Title()" gives "String").
+// For a one-word type it is the declaration's first word.
+std::string ReturnTypeOf(const std::string& decl) {
+    const std::size_t paren = decl.find('(');
+    std::string type = decl.substr(0, decl.substr(0, paren).rfind(' '));
+    if (type.starts_with("const ")) type.erase(0, 6);
+    while (!type.empty() && (type.back() == '&' || type.back() == '@' || type.back() == ' '))
+        type.pop_back();
+    return type;
 }
 
 int DataTypeOf(int code) {
@@ -112,7 +126,9 @@ std::string PropertyDefault(HVDPRTE engine, const std::string& module, const std
             case VDPRTE_TYPE_VOID:
                 break;
             default:
-                if (decl.substr(0, decl.find(' ')) == "String") {
+                // A String by value; a getter that returns a reference gives no value to read here.
+                const std::string head = decl.substr(0, decl.find('('));
+                if (ReturnTypeOf(decl) == "String" && head.find_first_of("&@") == std::string::npos) {
                     if (const auto* s = static_cast<const String*>(br_RTEscGetReturn(ctx))) text = s->text();
                 }
                 break;
@@ -148,7 +164,7 @@ struct Describer {
         } else if (kind == "SPProperty") {
             if (!name.starts_with("get_")) return;
             PropertyInfoEntry entry;
-            entry.type_name = decl.substr(0, decl.find(' '));
+            entry.type_name = ReturnTypeOf(decl);
             entry.name = name.substr(4);
             entry.data_type = DataTypeOf(code);
             entry.category = 3;
@@ -578,6 +594,10 @@ bool RegisterDialogModuleType(HVDPRTE engine, const std::string& module) {
     const ScriptTypeBinding& own = T::Binding();
     for (int i = 0; i < own.method_count; ++i) {
         const int id = own.methods[i].id;
+        // CreateDialog, CreateDialogEx and DoModal are written as generic calls (they read their
+        // arguments from the call), so they are bound as generic calls here as on "DialogCtrl":
+        // bound as plain methods, the engine would hand the call's object and arguments to an
+        // entry that expects the call record.
         br_RTEseRegisterObjectMethodToModule(engine, building, "DialogCtrl", name, GetMethodDecl(id).c_str(),
                                              own.methods[i].fn, id >= 11078 && id <= 11080 ? 5 : 2, false);
     }

@@ -99,13 +99,15 @@ void ScriptAdjustLayout(buCScreen* self) {
     self->AdjustLayout();
 }
 
-// The outside utility library of externally started screens, loaded once from the program
-// folder and kept; null when it is not there.
+// The outside utility library of externally started screens, loaded from the program folder on
+// first need and kept; null when it is not there. A load that failed is tried again at the next
+// need: the library may have been put in place since.
 void* UtilityLibrary() {
-    static void* library = [] {
+    static void* library = nullptr;
+    if (library == nullptr) {
         const std::string path = std::string(GetRawSystemPath(zelutil::ESP_PROGRAM)) + "/rolutility.so";
-        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }();
+        library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     return library;
 }
 
@@ -377,6 +379,8 @@ void buCScreen::OnPaint() {
     pal::RECT rc{};
     GetClientRect(&rc);
     dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
+    // The design view too straight into the paint context, without a memory DC of its own: the
+    // platform paints every window into a buffer of its own already.
     if (m_bDesignView) PaintDesignView(&dc, rc, m_bGrid, m_nGridX, m_nGridY, GetMarginRect());
 }
 
@@ -413,15 +417,17 @@ void buCScreen::OnDestroy() {
         parent->SendMessage(UM_CHILDNOTIFY, CNC_UNREGISTER, reinterpret_cast<pal::LPARAM>(&info));
     }
     ForgetRegistration();
-    if (m_bExternalStart) {
-        if (auto* unregist = UtilityFunction<void(pal::CWnd*)>("ASO_UnRegist")) unregist(this);
-    }
     CWnd::OnDestroy();
     FireEvent(kEventDestroy, nullptr, 0, 3);
     ForgetChildren();
     Layouter().RemoveAll();
     m_windowless.Clear();
     m_floating.clear();
+    // Registered with the utility library until the script's OnDestroy has run: what that sends
+    // to the other registered screens still comes from a registered one.
+    if (m_bExternalStart) {
+        if (auto* unregist = UtilityFunction<void(pal::CWnd*)>("ASO_UnRegist")) unregist(this);
+    }
 }
 
 void buCScreen::PostNcDestroy() {
@@ -510,7 +516,7 @@ void buCScreen::HandleChildNotice(int code, pal::LPARAM lParam) {
 
 void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window, CWindowlessChildren& windowless,
                              std::vector<IVDPUIC*>& floating, zelcore::IZelSite* site, int code,
-                             pal::LPARAM lParam) {
+                             pal::LPARAM lParam, int design_mode) {
     if (code == CNC_QUERY_SCALE) {
         auto* scale = reinterpret_cast<double*>(lParam);
         if (scale != nullptr) {
@@ -533,6 +539,7 @@ void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window, CW
             container.SetBoldAll(container.GetBold(), false);
             container.Layouter().AddControl(child);
             child->SetContainer(&container);
+            if (design_mode >= 0) child->SetDesignMode(design_mode);
             child->SetHostSite(site);
             if (child->IsContainer() != 0) {
                 if (IVDPContainer* c = child->GetContainerInterface())

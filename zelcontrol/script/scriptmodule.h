@@ -312,6 +312,9 @@ public:
     int PutPropertyText(std::string_view name, std::string_view value) override;
     static std::span<const PropertyRow<buCDialogCtrl>> PropertyRows();
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
+    // The margins and the module name of a property list; the name is put once the window exists.
+    void LoadProperties(IScriptPropertyManager* properties) override;
+    void OnPropertiesLoaded(IScriptPropertyManager* properties) override;
 
     void SetModuleName(const std::string& module);
     const std::string& GetModuleName() const { return m_strModuleName; }
@@ -374,6 +377,7 @@ private:
     IVDPUIC* m_pRoot = nullptr;
     bool m_bResizable = false;
     bool m_bModalRunning = false;
+    bool m_bCreated = false;  // the window hosts its module and is placed (a modal run can show it)
     pal::DWORD m_nModalResult = 0;
     pal::HWND m_hOwner = 0;
     pal::HWND m_hDisabledFrame = 0;  // the frame the modal run disabled itself

@@ -184,6 +184,10 @@ void buCButton::SetImage(const std::string& image_in, pal::UINT /*trans_in*/, co
         return text.rfind("sys:", 0) == 0 || text.rfind("il:", 0) == 0;
     };
     if (!known(image_in) && !known(image_out)) return;
+    // Each image is taken by its own prefix: "il:2" in and "sys:b.bmp" out are list entry 2 and
+    // the file b.bmp. Read both by the first prefix found, the list entry would be looked for as
+    // a file named after its number (or the file's name as an index) and the button would show
+    // no picture.
     // List images while no list is set name nothing: the button keeps the picture it shows.
     const bool from_file = image_in.rfind("sys:", 0) == 0 || image_out.rfind("sys:", 0) == 0;
     if (!from_file && m_pImageList == nullptr) return;

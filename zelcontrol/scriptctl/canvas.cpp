@@ -13,6 +13,7 @@
 #include "zelcontrol/scriptscreen.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
+#include "zelutil/zellog.h"
 
 namespace zelcontrol {
 
@@ -20,6 +21,8 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
+
+inline constexpr ZELLOG_TAG ZELLOG_TAG_CANVAS{"SCRIPTCANVAS", -1, nullptr};
 
 // The rings of a border style, outermost first: 0 a frame in the border colour, else two
 // system colour indexes (top-left, bottom-right) of a 3-D ring, or one index (a frame) with
@@ -130,6 +133,8 @@ buCCanvas::buCCanvas()
 }
 
 int buCCanvas::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    // Made on the builder's design surface: the children that register here are in design mode.
+    if ((flags & kDesignFlag) != 0) SetDesignMode(1);
     return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
         return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
     });
@@ -151,10 +156,16 @@ bool buCCanvas::RunChildCreation() {
             module_name = running->GetModuleName() != nullptr ? running->GetModuleName() : "";
     }
     asIScriptModule* module = engine->GetModule(module_name.c_str(), AngelScript::asGM_ONLY_IF_EXISTS);
-    // Found by its name in the form it is run in: a function of that name with arguments could
-    // not be prepared and run without them.
-    const std::string decl = "void " + *GetName() + "_CreateCavasChilds()";
-    asIScriptFunction* fn = module != nullptr ? module->GetFunctionByDecl(decl.c_str()) : nullptr;
+    // Found by its name, whatever it returns (its result is not used).
+    const std::string name = *GetName() + "_CreateCavasChilds";
+    asIScriptFunction* fn = module != nullptr ? module->GetFunctionByName(name.c_str()) : nullptr;
+    // One that asks for arguments could only be run with made-up ones (a null reference among
+    // them): it is not run, and counts as missing. So do several functions of that name, of
+    // which none is the one to run.
+    if (fn != nullptr && fn->GetParamCount() != 0) {
+        ZLOG_WARN(ZELLOG_TAG_CANVAS, "%s takes arguments and is not run", fn->GetDeclaration());
+        fn = nullptr;
+    }
     // Without the function this Show changes nothing more; the children count as created, so
     // the next Show shows the canvas.
     if (fn == nullptr) return false;
@@ -226,7 +237,7 @@ pal::LRESULT buCCanvas::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
             return ScriptBound::WindowProc(message, wParam, lParam);
         case UM_CHILDNOTIFY:
             HandleScriptChildNotice(*this, *this, m_windowless, m_floating, GetHostSite(),
-                                    static_cast<int>(wParam), lParam);
+                                    static_cast<int>(wParam), lParam, GetDesignMode());
             return 0;
         case UM_SCRIPTEVENT: {
             pal::CWnd* parent = GetParent();

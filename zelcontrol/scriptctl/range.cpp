@@ -351,8 +351,11 @@ int buCSpinButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, in
 
 void buCSpinButton::SetCornerColor(PimColor color) {
     m_crCorner = color;
-    if (m_hWnd != 0 && IsWindow())
-        RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_UPDATENOW);
+    // The corner colour is the colour of the spin's faces. The script's colour stays at the next
+    // paints: the theme's face and arrow colours are not taken again over it (a colour set
+    // colour follows the theme by itself).
+    SetKeepColors(1);
+    SetFaceColor(color);  // repaints the window when it exists
 }
 
 PropertyTable<buCSpinButton> buCSpinButton::PropertyRows() {

@@ -55,7 +55,7 @@ public:
     pal::BOOL OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
                             pal::LRESULT* result) override;
 
-    // The corner colour is kept and the window repainted.
+    // The corner colour: the colour the faces are painted in; the window is repainted.
     void SetCornerColor(PimColor color);
     PimColor GetCornerColor() const { return m_crCorner; }
 

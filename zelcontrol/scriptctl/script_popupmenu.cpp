@@ -55,7 +55,7 @@ void PopCheckMenuItem(buCPopupMenu* self, pal::UINT id, bool checked) {
     self->Menu()->SetItemCheck(static_cast<int>(id), checked ? 1 : 0);
 }
 bool PopClearMenu(buCPopupMenu* self) {
-    return self->Menu()->ResetTarget() != 0;
+    return self->ClearMenu();
 }
 pal::UINT PopShowMenuAt(buCPopupMenu* self, pal::HWND owner, int x, int y) {
     return self->ShowMenu(owner, x, y);
@@ -107,6 +107,16 @@ pal::UINT buCPopupMenu::ShowMenu(pal::HWND owner, int x, int y) {
     pal::POINT p{x, y};
     pal::ClientToScreen(owner, &p);
     return Track(owner, p);
+}
+
+// The menu object is this control's alone. Its showings keep the records (one-shot off), so
+// that a script may fill the menu once and show it many times; the menu's own reset then deletes
+// nothing. A script that rebuilds its menu before each showing clears it here, and would find
+// every entry once more per showing if the clear depended on how the last showing ended (a
+// separator, id 0, cannot be removed any other way): the records go whatever that was.
+bool buCPopupMenu::ClearMenu() {
+    m_menu.SetOneShot(1);
+    return m_menu.ResetTarget() != 0;
 }
 
 pal::UINT buCPopupMenu::ShowMenuAtCursor(pal::HWND owner) {

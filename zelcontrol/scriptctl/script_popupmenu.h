@@ -24,6 +24,8 @@ public:
     // command id, 0 when none was chosen or the owner is no live window.
     pal::UINT ShowMenu(pal::HWND owner, int x, int y);
     pal::UINT ShowMenuAtCursor(pal::HWND owner);
+    // The script's ClearMenu.
+    bool ClearMenu();
 
     static const ScriptTypeBinding& Binding();
     static bool RegisterScriptType(HVDPRTE engine, const char* name);

@@ -90,6 +90,8 @@ buCTabCtrl::buCTabCtrl() {
 }
 
 int buCTabCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    // Made on the builder's design surface: the children that register here are in design mode.
+    if ((flags & kDesignFlag) != 0) SetDesignMode(1);
     const int id = CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD, pal::CWnd* wnd, int cid) {
         if (!CTabCtrlEx::Create(pal::RECT{x, y, x + w, y + h}, wnd, static_cast<pal::UINT>(cid)))
             return false;
@@ -192,7 +194,7 @@ pal::LRESULT buCTabCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return ScriptBound::WindowProc(message, wParam, lParam);
         case UM_CHILDNOTIFY:
             HandleScriptChildNotice(*this, *this, m_windowless, m_floating, GetHostSite(),
-                                    static_cast<int>(wParam), lParam);
+                                    static_cast<int>(wParam), lParam, GetDesignMode());
             return 0;
         case UM_SCRIPTEVENT: {
             // The children's script calls reach the screen as if they sat on it.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "../trading/combo.h"
 #include "pal/keys.h"
@@ -24,10 +26,13 @@ public:
     ComboHost() : HostWindow(320, 200) {}
     std::vector<std::pair<int, pal::LPARAM>> events;
     std::vector<pal::UINT> notices;
+    std::vector<pal::ULONG_PTR> deleted;  // the user data of the rows the parent was told are gone
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT || message == zelcontrol::WM_ZELCTRL_EVENT2)
             events.emplace_back(static_cast<int>(wParam >> 16), lParam);
         if (message == pal::WM_COMMAND) notices.push_back(pal::HIWORD(static_cast<pal::DWORD>(wParam)));
+        if (message == pal::WM_DELETEITEM)
+            deleted.push_back(reinterpret_cast<const pal::DELETEITEMSTRUCT*>(lParam)->itemData);
         return HostWindow::WindowProc(message, wParam, lParam);
     }
     std::vector<int> Codes() const {
@@ -107,6 +112,39 @@ TEST_F(ComboEx, SearchesSetTextAndTheDisplayColumn) {
     EXPECT_EQ(combo->pal::CComboBox::GetItemData(1), 77u);
     EXPECT_EQ(combo->pal::CComboBox::GetCurSel(), 1);
     EXPECT_EQ(combo->SelectString(-1, "Samsung"), 0);
+}
+
+// Re-adding the rows (a new display column, a sort) tells the parent of no deletion: the rows come
+// back at once with their data, which a parent that frees what a deleted row held would free under
+// them. A row really deleted is told, with its data.
+TEST_F(ComboEx, ReAddingTheRowsTellsTheParentOfNoDeletion) {
+    Make(pal::CBS_DROPDOWNLIST);
+    combo->SetItemsText("B|2;A|1;");
+    combo->SetItemData(1, 77);
+    combo->SetDisplayColumn(1);
+    combo->SortItems(0, 1);
+    EXPECT_TRUE(host->deleted.empty());
+    EXPECT_EQ(combo->pal::CComboBox::GetItemData(0), 77u);
+    combo->pal::CComboBox::DeleteString(0);
+    EXPECT_EQ(host->deleted, std::vector<pal::ULONG_PTR>{77});
+}
+
+// The window told of the events in place of the parent goes before the combo box: the events go to
+// the parent again, and nothing of the gone window is read (its storage is taken over at once, as
+// the heap may do).
+TEST_F(ComboEx, EventsGoToTheParentOnceTheNotifyWindowIsGone) {
+    Make(pal::CBS_DROPDOWNLIST);
+    alignas(ComboHost) unsigned char storage[sizeof(ComboHost)];
+    auto* notify = new (storage) ComboHost();
+    combo->SetNotifyWindow(notify);
+    combo->SendCtrlEvent(0x00840000, 1);
+    EXPECT_EQ(notify->events.size(), 1u);
+    EXPECT_TRUE(host->events.empty());
+    notify->~ComboHost();
+    std::memset(storage, 0xA5, sizeof storage);
+    combo->SendCtrlEvent(0x00840000, 2);
+    ASSERT_EQ(host->events.size(), 1u);
+    EXPECT_EQ(host->events[0].second, 2);
 }
 
 TEST_F(ComboEx, SortModesMoveWholeRows) {

@@ -8,11 +8,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../trading/download.h"
+#include "framework_log.h"
+#include "pal/debug.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
@@ -297,6 +300,46 @@ TEST_F(Download, TheBatchDialogPrintsTheDocumentsIntoPdfFiles) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Print completed"});
     EXPECT_FALSE(std::filesystem::exists(DownloadFolder() + "/Report.xls"));  // printed documents are deleted
     SetOfficePrintFolder({});
+}
+
+// A failed print logs the failing call's message ("ppt : %s", for every kind of document), and a
+// presentation logs its steps as they go well.
+TEST_F(Download, APrintRunLogsItsFailuresAndThePresentationsSteps) {
+    if (!HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+    qbtest::FrameworkLogOn log;
+    ASSERT_TRUE(log.Open());
+    std::vector<std::string> lines;
+    const pal::DebugSink previous =
+        pal::SetDebugOutputSink([&](std::string_view line) { lines.emplace_back(line); });
+    qbtest::WriteFile(root_ + "/empty.ppt", "");  // arrives, but no application opens it
+    qbtest::WriteFile(root_ + "/empty.doc", "");
+    qbtest::WriteFile(root_ + "/s.ppt", "Slide text\n");
+    const std::string pdfs = qbtest::MakeTempSubdir("pdfs_logged");
+    SetOfficePrintFolder(pdfs);
+    pal::SetMessageBoxHook(
+        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    DownloadItems items;
+    items[0] = DownloadItem{1, DownloadFolder() + "/Empty.ppt", base_ + "empty.ppt", 2, "Empty.ppt"};
+    items[1] = DownloadItem{1, DownloadFolder() + "/Empty.doc", base_ + "empty.doc", 1, "Empty.doc"};
+    items[2] = DownloadItem{1, DownloadFolder() + "/Slides.ppt", base_ + "s.ppt", 2, "Slides.ppt"};
+    const PrintRunResult run = PrintDocuments(items, nullptr);
+    pal::SetDebugOutputSink(previous);
+    SetOfficePrintFolder({});
+    EXPECT_EQ(run.failed, 2);
+    EXPECT_EQ(run.printed, 1);
+    auto count = [&](const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    struct Line {
+        const char* text;
+        long times;
+    };
+    for (const Line& l : {Line{"ppt : Unspecified error", 2}, Line{"ppt : presentations seccess~", 2},
+                          Line{"] ppt : ppt file open~", 1}, Line{"] ppt : printoptions~", 1},
+                          Line{"ppt : PrintInBackground1", 1}, Line{"print success~", 1},
+                          Line{"ppt : PrintInBackground2", 1}, Line{"ppt : Presentation close~", 1}})
+        EXPECT_EQ(count(l.text), l.times) << l.text;
 }
 
 TEST_F(Download, AFailedDocumentAsksWhetherToGoOnAndCancelStops) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "codehistory.h"
@@ -77,6 +78,57 @@ TEST_F(HistoryTest, PinnedCodesStayOnTopRecentFirstAndTheListKeeps200) {
     EXPECT_NE(Codes(h, CCES_ELW), "");
     h.ClearCodes(CCES_STOCK, 0);
     EXPECT_EQ(Codes(h), "");
+}
+
+// A code re-added from the store's own text (the latest code, an entry of the list) keeps its
+// text, and its notice names it: the caller's text is taken before the store's item goes. The
+// code is longer than a text kept inside its item, so a read of the freed text shows.
+TEST_F(HistoryTest, ACodeReAddedFromTheStoresOwnTextKeepsItsText) {
+    const std::string code = "A0000010000000000000000001";
+    CCexCodeHistory h;
+    paltest::RecorderTarget w("W");
+    std::vector<std::string> added;
+    w.Answer(WM_CEXHISTORY_CHANGED, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        if (m.wParam == CEXHISTORY_ADD) added.emplace_back(reinterpret_cast<const char*>(m.lParam));
+        return 0;
+    });
+    h.RegisterWindow(w.hwnd());
+    struct Case {
+        const char* name;
+        int (*add)(CCexCodeHistory& h, const char* code);
+    };
+    const Case cases[] = {
+        {"AddCode", [](CCexCodeHistory& h, const char* c) { return h.AddCode(kStock, c, 1); }},
+        {"AddCodePinned", [](CCexCodeHistory& h, const char* c) { return h.AddCodePinned(kStock, c, 1, 1); }},
+        {"InsertCodeAt",
+         [](CCexCodeHistory& h, const char* c) { return h.InsertCodeAt(kStock, c, 1, 1, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.ClearCodes(CCES_STOCK, 0);
+        h.AddCode(kStock, code.c_str(), 0);
+        h.AddCode(kStock, "A000002", 0);
+        added.clear();
+        std::vector<CexHistoryEntry*> list;
+        h.GetCodeList(CCES_STOCK, &list);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(c.add(h, list[1]->code), 2);
+        EXPECT_EQ(h.History()->items.size(), 2u);
+        EXPECT_TRUE(std::any_of(h.History()->items.begin(), h.History()->items.end(), [&](const auto& i) {
+            return i.code == code;
+        })) << Codes(h);
+        EXPECT_EQ(added, std::vector<std::string>{code});
+    }
+}
+
+// Removing a code from any table as the first call of a run reads the history first.
+TEST_F(HistoryTest, RemovingFromAnyTableFirstReadsTheHistory) {
+    qbtest::WriteFile(Path("SGHISTORYCODE.DAT"),
+                      "80000130|A000001|NonStatic\r\n80000131|J000002|NonStatic\r\n");
+    CCexCodeHistory h;
+    EXPECT_EQ(h.RemoveCode("J000002", -1), 1);
+    h.SaveAll();
+    EXPECT_EQ(qbtest::ReadFile(Path("SGHISTORYCODE.DAT")), "80000130|A000001|NonStatic\r\n");
 }
 
 TEST_F(HistoryTest, TheFileIsReadKeptAndRewrittenWithoutBadLines) {

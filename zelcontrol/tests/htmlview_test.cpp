@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -89,7 +90,99 @@ function openTwo() {
 }
 </script></body></html>)";
 
+// A trusted page with a frame of its own origin and one of another origin; each frame reports
+// whether it has window.external, and the foreign one clicks its own screen link first.
+const char kFramed[] = R"(<html><head><title>framed</title></head><body><script>
+var seen = [];
+function note(t) { seen.push(t); seen.sort(); document.title = seen.join('|'); }
+window.addEventListener('message', function (e) { note(e.data); });
+</script>
+<iframe id="f" src="inner.html"></iframe><iframe id="g" src="FOREIGN"></iframe>
+</body></html>)";
+
+const char kInner[] = R"(<html><body><a id="tc" href="#TC2005;1=000660">screen</a><script>
+window.onload = function () {
+  var r;
+  try { r = window.external.vdIsOurCustomBrowser() ? 'yes' : 'no'; } catch (e) { r = 'none'; }
+  parent.note('inner ' + r);
+};
+</script></body></html>)";
+
+const char kForeign[] = R"(<html><body><a id="tc" href="#TC2006;1=000001">screen</a><script>
+window.onload = function () {
+  document.getElementById('tc').click();
+  var r;
+  try { window.external.vdIsOurCustomBrowser(); r = 'reached'; } catch (e) { r = 'refused'; }
+  parent.postMessage('foreign ' + r, '*');
+};
+</script></body></html>)";
+
 }  // namespace
+
+// The frames of a page: each navigation inside a frame is offered to the screen first (a vetoed
+// page is never fetched), a screen link clicked in a frame of a trusted origin opens its screen,
+// and such a frame has window.external; a frame of another origin gets neither.
+TEST(HtmlView, FramesAreOfferedToTheScreenAndJudgedByTheirOwnOrigin) {
+    paltest::GuiApp();
+    CodeFacility facility;
+    SetZelFacility(&facility);
+    const std::string root = qbtest::MakeTempSubdir("frames");
+    paltest::HttpTestServer server(root, qbtest::TempDir() + "/frames.log");
+    ASSERT_TRUE(server.Start());
+    const std::string port = std::to_string(server.port());
+    const std::string base = "http://127.0.0.1:" + port + "/ltdown/quillbarrow/";
+    const std::string other = "http://localhost:" + port + "/ltdown/quillbarrow/";
+    std::string framed = kFramed;
+    framed.replace(framed.find("FOREIGN"), 7, other + "foreign.html");
+    qbtest::WriteFile(root + "/framed.html", framed);
+    qbtest::WriteFile(root + "/inner.html", kInner);
+    qbtest::WriteFile(root + "/foreign.html", kForeign);
+    qbtest::WriteFile(root + "/after.html", "<html><body>after</body></html>");
+    SetWex2kIniPath(qbtest::TempDir() + "/Wex2k.ini");
+    const std::string ini = Wex2kIniPath();
+    pal::Profile::WriteString("Web", "TrustedOrigins", ("http://127.0.0.1:" + port).c_str(), ini.c_str());
+
+    Screen screen;
+    IHtmlViewEx* iface = zelCreateHtmlView();
+    ASSERT_NE(iface, nullptr);
+    auto* view = static_cast<CHtmlViewEx*>(iface->GetWnd());
+    ASSERT_TRUE(view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, 600, 360}, &screen, 77));
+    iface->Navigate((base + "framed.html").c_str());
+    ASSERT_TRUE(
+        paltest::WaitUntil([&] { return view->Page()->Title() == "foreign refused|inner yes"; }, 60000))
+        << view->Page()->Title();
+    auto offered = [&](const std::string& url) {
+        return std::find(screen.navigations.begin(), screen.navigations.end(), url) !=
+               screen.navigations.end();
+    };
+    EXPECT_TRUE(offered(base + "inner.html"));
+    EXPECT_TRUE(offered(other + "foreign.html"));
+    EXPECT_TRUE(offered(other + "foreign.html#TC2006;1=000001"));  // offered, then refused
+    EXPECT_TRUE(facility.opened.empty());
+
+    // The trusted frame's screen link opens its screen.
+    view->Page()->RunScript("document.getElementById('f').contentDocument.getElementById('tc').click();");
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !facility.opened.empty(); }, 20000));
+    EXPECT_EQ(facility.opened, std::vector<int>{2005});
+    EXPECT_EQ(facility.codes, (std::map<int, std::string>{{1, "000660"}}));
+
+    // A page the screen vetoes inside the frame is never fetched; the next one is.
+    view->Page()->RunScript("document.getElementById('f').src = 'veto-frame.html';");
+    ASSERT_TRUE(paltest::WaitUntil([&] { return offered(base + "veto-frame.html"); }, 20000));
+    view->Page()->RunScript("document.getElementById('f').src = 'after.html';");
+    auto fetched = [&](const std::string& name) {
+        for (const std::string& request : server.Requests())
+            if (request.find(name) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(paltest::WaitUntil([&] { return fetched("after.html"); }, 20000));
+    EXPECT_FALSE(fetched("veto-frame"));
+
+    view->DestroyWindow();
+    iface->GetUnknown()->Release();
+    pal::Profile::WriteString("Web", nullptr, nullptr, ini.c_str());
+    SetZelFacility(nullptr);
+}
 
 TEST(HtmlView, TrustedPagesGetTheExternalObjectLinksAndPopups) {
     paltest::GuiApp();

@@ -1,6 +1,8 @@
 // The memo store and service: the memo file and its older and backup files, the lists, the
 // editing operations with their questions, the notices and what reaches the server copy.
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -327,6 +329,72 @@ TEST_F(MemoTest, DailyBackupCopiesBeforeItDeletesTheOlderOne) {
     EXPECT_EQ(qbtest::ReadFile(Path(today + "_PimMemo3.bak")), Entry("20240102", "A000001", "x"));
 }
 
+// A store that is empty, damaged or cannot be read is never copied over the last good backup:
+// the day's copy is made only of a store that was read and holds memos.
+TEST_F(MemoTest, ABadStoreNeverReplacesTheLastGoodBackup) {
+    const std::string good = Entry("20240102", "A000001", "kept");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& store)> make;
+    };
+    const Case cases[] = {
+        {"empty", [](const std::string& store) { qbtest::WriteFile(store, ""); }},
+        {"no memo in its bytes",
+         [](const std::string& store) { qbtest::WriteFile(store, "\x01\xFEjunk\r\n"); }},
+        // opens, but reading its start fails, whoever reads it
+        {"unreadable",
+         [](const std::string& store) { std::filesystem::create_symlink("/proc/self/mem", store); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user);
+        qbtest::WriteFile(Path("20240101_PimMemo3.bak"), good);
+        c.make(Path("PimMemo3.mno"));
+        Make();
+        EXPECT_EQ(qbtest::ReadFile(Path("20240101_PimMemo3.bak")), good);
+        EXPECT_FALSE(std::filesystem::exists(Path(today + "_PimMemo3.bak")));
+        mgr->End();
+        mgr.reset();
+    }
+}
+
+// A store that is there but cannot be read is neither replaced by a save nor taken as empty: the
+// user is told once, the memos written meanwhile stay in memory, and once the store can be read
+// the two are joined and saved.
+TEST_F(MemoTest, AStoreThatCannotBeReadIsKeptUntilItCanBeRead) {
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    const std::string store = Path("PimMemo3.mno");
+    std::filesystem::create_symlink("/proc/self/mem", store);  // opens, but reading its start fails
+    CCexMemoMgr& m = Make();
+    EXPECT_EQ(m.LoadMemoFile(1), 1);
+    const std::string text = "written meanwhile";
+    m.SetMemo(1, "A000002", &text);
+    std::string got;
+    EXPECT_EQ(m.GetMemo(1, "A000002", &got), 1);  // loads again, and fails again
+    m.SaveMemoFile(1);
+    m.ApplyServerMemos({{"A000003", "20240104", "from the server"}}, {}, false);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(store)))
+        << "the store was saved over";
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, 20000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u) << "told once";
+    EXPECT_NE(boxes[0].find("memo file could not be read"), std::string::npos) << boxes[0];
+
+    // Readable again: its memos join those written meanwhile, and all of them are saved.
+    std::filesystem::remove(store);
+    qbtest::WriteFile(store, Entry("20240102", "A000001", "in the store"));
+    m.LoadMemoFile(1);
+    EXPECT_EQ(File(), Entry("20240102", "A000001", "in the store") + Entry(today, "A000002", text) +
+                          Entry("20240104", "A000003", "from the server"));
+    EXPECT_EQ(boxes.size(), 1u);
+    pal::SetMessageBoxHook({});
+}
+
 TEST_F(MemoTest, MemoFoldersTakeTheInstallationsMemoFiles) {
     CCexMemoMgr& m = Make();
     m.EnsureMemoFolders();  // no installation folder known: only the folder
@@ -501,6 +569,56 @@ TEST_F(MemoTest, RemovingAMemoThatIsNotThereKeepsTheOtherMemosListed) {
         m.GetMemosByCode("A000003", &list);
         EXPECT_EQ(list.size(), 1u) << "C's memo missing from its code";
     }
+}
+
+// The modify questions show the day as DD/MM/YYYY, or none for a day of 7 characters or fewer,
+// and their check box text is CP949 like every other text of the box.
+TEST_F(MemoTest, TheModifyQuestionsDayAndCheckBoxText) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    std::vector<std::string> checks;
+    pal::SetMessageBoxCheckHook(
+        [&](pal::HWND, std::string_view text, std::string_view, pal::UINT, pal::MessageBoxCheck* check) {
+            questions.emplace_back(text);
+            checks.push_back(check != nullptr ? check->text : "(none)");
+            return pal::IDNO;
+        });
+    struct Case {
+        const char* day;
+        const char* question;
+    };
+    for (const Case& c : {Case{"20240102", " Are you sure you want to Modify the memo (02/01/2024) ? "},
+                          Case{"2024010", " Are you sure you want to Modify the memo?"},
+                          Case{"0", " Are you sure you want to Modify the memo?"}}) {
+        SCOPED_TRACE(c.day);
+        questions.clear();
+        checks.clear();
+        std::string text = "memo";
+        EXPECT_EQ(m.ModifyMemoConfirm(zeldata::CT_TI_STOCK, "A000001", c.day, &text, 0, "A000001", "", 0), 0);
+        EXPECT_EQ(questions, std::vector<std::string>{c.question});
+        EXPECT_EQ(checks, std::vector<std::string>{K("Don’t show this again")});
+    }
+    checks.clear();
+    std::string text = "memo";
+    m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240102", "20240102", &text, 0, "A000001", "");
+    EXPECT_EQ(checks, std::vector<std::string>{K("Don’t show this again")});
+}
+
+// Moving a memo to another day deletes both days' memos on the server, also where this PC holds
+// none: a memo another PC put on the new day would come back with the next check.
+TEST_F(MemoTest, MovingAMemoDeletesBothDaysOnTheServer) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    m.SetMemoOfDate(1, "A000001", "20240102", "memo");
+    m.SetConfirmFlags(0, 1);
+    sent.clear();
+    std::string text = "memo";
+    EXPECT_EQ(m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240105", "20240102", &text, 0,
+                                      "A000001", ""),
+              1);
+    EXPECT_EQ(sent, (std::vector<std::string>{"del A00000120240105", "del A00000120240102",
+                                              "up A00000120240105 memo"}));
+    EXPECT_EQ(File(), Entry("20240105", "A000001", "memo"));
 }
 
 // The settings dialog's "Confirm when changing memo" governs the date-change question too: off, it

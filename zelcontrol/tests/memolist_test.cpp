@@ -242,6 +242,27 @@ TEST(MemoList, TheCellUnderTheMouseIsTheTipsToolAndTheFrameIsDrawn) {
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 1), QColor(0x49, 0x8A, 0xB1));
 }
 
+// The areas without rows (below the last row, right of the rows) show the list's own background
+// colour, not the system's window colour.
+TEST(MemoList, EmptyAreasShowTheListsBackColour) {
+    MemoList m;
+    m.list.InsertColumn(0, "Stock");
+    m.list.SetColumnWidth(0, 120);
+    m.list.backColor = pal::RGB(0x33, 0x66, 0x99);
+    for (int r = 0; r < 2; ++r)
+        m.list.InsertItem(r, "name", "A000001", "text", 0, 0);
+    pal::RECT last{};
+    ASSERT_TRUE(m.list.GetSubItemRect(1, 0, pal::LVIR_BOUNDS, &last));
+    pal::RECT client;
+    m.list.GetClientRect(&client);
+    ASSERT_LT(last.bottom + 10, client.bottom);
+    ASSERT_LT(last.right + 10, client.right);
+    const QImage shot = paltest::Grab(m.list);
+    const QColor back(0x33, 0x66, 0x99);
+    EXPECT_EQ(shot.pixelColor(10, last.bottom + 8), back) << "below the rows";
+    EXPECT_EQ(shot.pixelColor(last.right + 8, (last.top + last.bottom) / 2), back) << "right of the rows";
+}
+
 TEST(MemoListHeader, HeightFollowsTheFontAndDividersDoNotResize) {
     MemoList m;
     m.list.InsertColumn(0, "Stock");

@@ -124,6 +124,13 @@ TEST_F(MemoManager, PlacedFromTheDesktopCornerListsMemosAndEndsThroughTheService
     EXPECT_NE(qbtest::ReadFile(Path("MemoWidget.ini")).find("MemoNum=1"), std::string::npos);
 }
 
+// The title band and the title buttons on it share one colour, RGB 90, 110, 130.
+TEST_F(MemoManager, TheTitleBandHasItsButtonsColour) {
+    CCexMemoMgrWnd& w = Open();
+    const QImage shot = paltest::Grab(w);
+    EXPECT_EQ(paltest::PixelAt(shot, 200, 15), pal::RGB(90, 110, 130));
+}
+
 // The window's buttons and fields are made in the order the keyboard walks them: the memo
 // commands, the search field and its dates, then the close buttons and the views.
 TEST_F(MemoManager, ChildrenAreMadeInTheirWalkingOrder) {

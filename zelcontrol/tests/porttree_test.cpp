@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,37 @@ TEST(PortTree, WatchListsNumberingAndRefresh) {
     t.tree->SetWatchCodesOff(2);
     EXPECT_TRUE(t.Children(t.t->GetRootItem()).empty());
     EXPECT_EQ(t.Count("701"), 0);
+    // The watch branch that stopped early (codes off) has ended its building all the same: a
+    // selection made afterwards is told.
+    t.tree->SetGroupMask(PORTTREE_WATCH | PORTTREE_STOCK);
+    ASSERT_EQ(t.Roots(), (std::vector<std::string>{"Stock Type", "Watchlist"}));
+    t.owner.notices.clear();
+    t.t->SelectItem(t.t->GetChildItem(t.t->GetRootItem()));
+    t.owner.Drain();
+    EXPECT_EQ(t.owner.notices.size(), 1u);
+    EXPECT_EQ(t.tree->GetSelectedKey(), std::string("stock_all"));
+}
+
+// The window told of selections in place of the parent goes before the tree: the notices go to
+// the parent again, and nothing of the gone window is read (its storage is taken over at once, as
+// the heap may do).
+TEST(PortTree, NoticesGoToTheParentOnceTheNotifyWindowIsGone) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    zctest::App();
+    Tree t;
+    t.tree->SetGroupMask(PORTTREE_STOCK);
+    const pal::HTREEITEM all = t.t->GetChildItem(t.t->GetRootItem());
+    alignas(Owner) unsigned char storage[sizeof(Owner)];
+    auto* notify = new (storage) Owner();
+    t.tree->SetNotifyWindow(notify);
+    t.t->SelectItem(all);
+    notify->Drain();
+    EXPECT_EQ(notify->notices.size(), 1u);
+    notify->~Owner();
+    std::memset(storage, 0xA5, sizeof storage);
+    t.t->SelectItem(t.t->GetNextSiblingItem(all));
+    t.owner.Drain();
+    EXPECT_EQ(t.owner.notices.size(), 1u);
 }
 
 TEST(PortTree, SelectionNoticesSortingAndKeys) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "zelcontrol/printscreen.h"
 #include "pal/dib.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
@@ -21,6 +20,8 @@
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
+#include "zelcontrol/printscreen.h"
+#include "zelcore_testing.h"
 #include "zelutil/syspath.h"
 
 using pal::RECT;
@@ -387,6 +388,9 @@ TEST_F(PrintScreenTest, PrintScreenWindowKeepsTheNormalPlacementOfAMaximisedScre
 }
 
 TEST_F(PrintScreenTest, PrintScreenWindowBringsTheWindowIntoViewAndMarksWarningScreens) {
+    // The warning list is a file of the installation: in an installation of this test's own, so
+    // that no other test program's prints read it.
+    if (zctest::RanInInstallRoot([](zctest::InstallRoot&) {})) return;
     const std::string data = std::string(GetRawSystemPath(1)) + "/data";
     const std::string list = data + "/ShowWarningScreen.dat";
     std::filesystem::create_directories(data);

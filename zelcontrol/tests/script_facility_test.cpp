@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "../script/scriptentry.h"
 #include "../script/scriptregistry.h"
 #include "content_builders.h"
+#include "pal/message.h"
 #include "pal/text.h"
+#include "paltest/guitest.h"
 #include "qbtest.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptscreen.h"
@@ -154,6 +159,113 @@ TEST(ScriptFacility, TrTestTwoLeavesTheLoadMessagesOn) {
     zctest::MessageBoxCatcher boxes;
     EXPECT_EQ(zelCreateScreen(1, "Missing", nullptr), nullptr);
     EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+// A screen started from outside the main program (number 8949) registers with the utility
+// library of the program folder. While that library is missing the screen is not made; once it
+// is there, the next such screen finds it. The screen stays registered while its script's
+// OnDestroy runs: a code it sends to the other registered windows then still comes from a
+// registered screen.
+const char* const kOutside =
+    "//vdx style=1\n//section main\n"
+    "Screen g_screen;\n"
+    "int g_made = -2;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  g_screen._SetName(7, \"Outside\");\n"
+    "  g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
+    "  if (g_made < 0) return 0;\n"
+    "  return g_screen.OnInitialUpdate();\n"
+    "}\n"
+    "void Outside_OnDestroy() { g_screen.SetExternalCode(0, \"005930\"); }\n"
+    "int Get(int which) { return g_made; }\n";
+
+// A window registered with the utility library that keeps the registration count it sees when a
+// screen sends it a code.
+class CodeReceiver : public paltest::HostWindow {
+public:
+    CodeReceiver() : HostWindow(50, 50) {}
+    int (*count)() = nullptr;
+    std::vector<int> seen;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::RegisterWindowMessage("ASO_EXCHANGEDATA") && count != nullptr) {
+            seen.push_back(count());
+            return 0;
+        }
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(ScriptFacility, ExternalScreensFindTheUtilityLibraryOnceItIsThere) {
+    if (zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
+            // Two modules: a second open of one module would give the first screen again.
+            qbtest::WriteFile(root.Screen() + "/OutsideA.vdx", kOutside);
+            qbtest::WriteFile(root.Screen() + "/OutsideB.vdx", kOutside);
+            // The libraries the utility library needs beside it, which this program did not load.
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(std::filesystem::path(ROLUTILITY_PATH).parent_path())) {
+                const std::string name = entry.path().filename().string();
+                const std::string target = root.Trade() + "/" + name;
+                if (name.starts_with("lib") && name.ends_with(".so") && !std::filesystem::exists(target))
+                    std::filesystem::copy_file(entry.path(), target);
+            }
+        }))
+        return;
+    zctest::App();
+    zctest::MessageBoxCatcher boxes;
+    zctest::TestWindow frame(nullptr, pal::RECT{0, 0, 400, 300});
+    zctest::TestSite site(&frame);
+    const std::string library = zctest::ChildTrade() + "/rolutility.so";
+    ASSERT_FALSE(std::filesystem::exists(library));
+    auto start = [&](const char* module, std::string* instance) -> zelcore::IZelUnknown* {
+        zelcore::IZelUnknown* unknown = zelCreateScreen(1, module, nullptr);
+        if (unknown == nullptr) return nullptr;
+        void* z = nullptr;
+        unknown->QueryInterface(0x8004, &z);
+        auto* screen = static_cast<zelcore::IZelScreen*>(z);
+        void* wnd = nullptr;
+        unknown->QueryInterface(1, &wnd);
+        *instance = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd))->ModuleName();
+        screen->SetSite(&site);
+        screen->StartScreen(frame.hwnd(), 8949, 0, 0, 0, 0, 0);
+        return unknown;
+    };
+
+    std::string first;
+    zelcore::IZelUnknown* refused = start("OutsideA", &first);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(Get(first, 0), -1);
+
+    std::filesystem::copy_file(ROLUTILITY_PATH, library);
+    void* loads = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(loads, nullptr) << dlerror();
+    dlclose(loads);
+    std::string second;
+    zelcore::IZelUnknown* made = start("OutsideB", &second);
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(Get(second, 0), 0);
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr) << "the screen did not load the library";
+    auto* regist = reinterpret_cast<void (*)(pal::CWnd*, const char*)>(dlsym(handle, "ASO_Regist"));
+    auto* count = reinterpret_cast<int (*)()>(dlsym(handle, "ASO_GetRegistCount"));
+    ASSERT_TRUE(regist != nullptr && count != nullptr);
+    EXPECT_EQ(count(), 1);
+    CodeReceiver receiver;
+    receiver.count = count;
+    regist(&receiver, "receiver");
+    ASSERT_EQ(count(), 2);
+
+    void* wnd = nullptr;
+    ASSERT_EQ(made->QueryInterface(1, &wnd), pal::S_OK);
+    static_cast<pal::CWnd*>(wnd)->DestroyWindow();
+    EXPECT_EQ(receiver.seen, std::vector<int>{2});  // sent from OnDestroy, still registered
+    EXPECT_EQ(count(), 1);                          // gone afterwards
+    EXPECT_EQ(made->Release(), 0);
+    void* z = nullptr;
+    refused->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(nullptr);
+    refused->Release();
+    br_RTEseUnloadModule(VDRunner::GetInstance().m_hEngine, first.c_str());
+    dlclose(handle);
 }
 
 }  // namespace

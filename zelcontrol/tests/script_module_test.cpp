@@ -534,6 +534,25 @@ TEST_F(ScriptModule, DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog) {
         EXPECT_EQ(paltest::PixelAt(image, button.left - 2, on.y), pal::COLORREF{0x92877D});
         dialog->SendMessage(pal::WM_NCACTIVATE, 1, 0);
 
+        // An ampersand in the title is a character of it, as in any window caption: "W&W" is
+        // drawn wider than "WW", not as "WW" with the second W underlined.
+        auto title_width = [&](const char* title) {
+            dialog->SetWindowText(title);
+            dialog->SendMessage(pal::WM_NCPAINT, 1, 0);
+            const QImage shot = paltest::Grab(*dialog);
+            int first = -1;
+            int last = -1;
+            for (int x = title_area.left(); x <= title_area.right(); ++x)
+                for (int y = title_area.top(); y <= title_area.bottom(); ++y)
+                    if (paltest::PixelAt(shot, x, y) == pal::COLORREF{0xFFFFFF}) {
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+            return first < 0 ? 0 : last - first + 1;
+        };
+        const int plain = title_width("WW");
+        EXPECT_GT(title_width("W&W"), plain + 2);
+
         // Pressed and released on the button: the owner frame comes back and the dialog closes.
         dialog->SendMessage(pal::WM_NCLBUTTONDOWN, pal::HTCAPTION, screen_lparam(on));
         dialog->SendMessage(pal::WM_LBUTTONUP, 0, client_lparam(on));
@@ -545,6 +564,142 @@ TEST_F(ScriptModule, DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog) {
 
     screen->DestroyWindow();
     unknown->Release();
+}
+
+std::string RunText(HVDPRTE engine, const std::string& instance, const char* decl);
+
+// Two ways into a modal run the user could not end: DoModalEx again while the same dialog's
+// modal run is on, and DoModalEx after a CreateDialogEx that could not host its module (its window
+// has no size). Both are refused with the script's exception; the first run goes on and gives the
+// owner frame back when it ends.
+TEST_F(ScriptModule, DoModalExIsRefusedDuringItsOwnRunAndAfterAFailedCreate) {
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n");
+    qbtest::WriteFile(
+        folder_ + "/Twice.vdx",
+        "//vdx style=1\n//section main\n"
+        "Screen g_screen; DialogCtrl dlg; DialogCtrl bad;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Twice\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+        "  dlg._SetName(3, \"dlg\"); String m = \"order.ask\"; dlg.put_ModuleName(m);\n"
+        "  bad._SetName(3, \"bad\"); String n = \"no.such.module\"; bad.put_ModuleName(n);\n"
+        "  return g_screen.OnInitialUpdate(); }\n"
+        "int Create() { return dlg.CreateDialogEx(g_screen.GetHandle(), \"T\", 5, 5, 0) ? 1 : 0; }\n"
+        "int Show() { return int(dlg.DoModalEx()); }\n"
+        "int CreateBad() { return bad.CreateDialogEx(g_screen.GetHandle(), \"B\", 5, 5, 0) ? 1 : 0; "
+        "}\n"
+        "int ShowBad() { return int(bad.DoModalEx()); }\n");
+    Site site(400, 300);
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Twice", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    pal::SetMainWindow(site.window.m_hWnd);  // the window the modal runs of this engine hold
+    const std::string module = screen->ModuleName();
+    // A run that hangs is ended from outside after a while, so that the test reports it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [screen] {
+        const std::vector<IVDPUIC*> open = screen->Floating();
+        for (IVDPUIC* dialog : open)
+            dialog->Destroy();
+    });
+
+    ASSERT_EQ(RunText(engine_, module, "int Create()"), "1");
+    bool frame_held = false;
+    std::string nested;
+    screen_test::WhenModalShown(screen, [&](buCDialogCtrl* dialog) {
+        frame_held = !site.window.IsWindowEnabled();
+        watchdog.start(8000);
+        nested = RunText(engine_, module, "int Show()");
+        EXPECT_TRUE(dialog->IsModalRunning());
+        EXPECT_FALSE(site.window.IsWindowEnabled());  // still held by the first run
+        dialog->PostMessage(pal::WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(RunText(engine_, module, "int Show()"), "8");
+    watchdog.stop();
+    EXPECT_TRUE(frame_held);
+    EXPECT_EQ(nested, "The dialog is already running modal.");
+    EXPECT_TRUE(site.window.IsWindowEnabled());
+
+    // A create that could not load its module leaves a window without a size behind.
+    EXPECT_NE(RunText(engine_, module, "int CreateBad()"), "1");
+    watchdog.start(8000);
+    EXPECT_EQ(RunText(engine_, module, "int ShowBad()"), "Dialog was not created.");
+    EXPECT_TRUE(watchdog.isActive());  // refused at once, not ended from outside
+    watchdog.stop();
+    EXPECT_TRUE(site.window.IsWindowEnabled());
+
+    pal::SetMainWindow(0);
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// A dialog made from a property list reads its margins and its module name there, as the other
+// containers do; the name is put once the window exists.
+TEST_F(ScriptModule, DialogFromAPropertyListTakesItsMarginsAndModuleName) {
+    paltest::HostWindow host(300, 200);
+    auto* dialog = new buCDialogCtrl();
+    ASSERT_EQ(dialog->GetEngine(), 0u);
+    const std::string list = screen_test::List({{"PosLeft", "5"},
+                                                {"PosTop", "5"},
+                                                {"Width", "80"},
+                                                {"Height", "40"},
+                                                {"IndentLeft", "7"},
+                                                {"IndentTop", "3"},
+                                                {"IndentRight", "2"},
+                                                {"IndentBottom", "1"}});
+    ASSERT_GT(static_cast<ncsCUICFoundation*>(dialog)->CreateS(host.m_hWnd, list), 0);
+    const pal::RECT* margin = dialog->GetMarginRect();
+    ASSERT_NE(margin, nullptr);
+    EXPECT_EQ(margin->left, 7);
+    EXPECT_EQ(margin->top, 3);
+    EXPECT_EQ(margin->right, 2);
+    EXPECT_EQ(margin->bottom, 1);
+    dialog->DestroyWindow();
+    dialog->Release();
+}
+
+// Which ids each module host answers: the dialog its window object too (a hosted Control finds
+// the site that sizes it by id 1); the custom controls only their control and object parts, and
+// the factory's custom control its IVDPCtrl.
+TEST_F(ScriptModule, ModuleHostsAnswerTheirInterfaceIds) {
+    auto* dialog = new buCDialogCtrl();
+    auto* custom = new buCScreenPartCtrl();
+    IVDPCtrl* made = zelCreateVDPCtrl();
+    ASSERT_NE(made, nullptr);
+    auto* part = dynamic_cast<CScreenPartCtrl*>(made);
+    ASSERT_NE(part, nullptr);
+    struct Case {
+        const char* host;
+        zelcore::IZelUnknown* unknown;
+        void* window;  // id 1, null when refused
+        void* uic;     // id 256
+        void* ctrl;    // id 512
+    };
+    const Case cases[] = {
+        {"dialog", dialog, static_cast<pal::CWnd*>(dialog), static_cast<IVDPUIC*>(dialog), nullptr},
+        {"script custom control", custom->UnknownPart(), nullptr, static_cast<IVDPUIC*>(custom), nullptr},
+        {"factory custom control", part->UnknownPart(), nullptr, static_cast<IVDPUIC*>(part),
+         static_cast<IVDPCtrl*>(part)},
+    };
+    void* const untouched = reinterpret_cast<void*>(0x5A5A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::pair<int, void*> expected[] = {
+            {1, c.window}, {256, c.uic}, {512, c.ctrl}, {0x8001, c.unknown}, {0x8004, nullptr}};
+        for (const auto& [id, answer] : expected) {
+            void* out = untouched;
+            EXPECT_EQ(c.unknown->QueryInterface(id, &out), answer != nullptr ? pal::S_OK : pal::E_FAIL) << id;
+            EXPECT_EQ(out, answer != nullptr ? answer : untouched) << id;
+        }
+    }
+    part->UnknownPart()->Release();
+    custom->Release();
+    dialog->Release();
 }
 
 // A window that records the script calls its children send.
@@ -843,6 +998,33 @@ TEST_F(ScriptModule, ModuleDescriptionFromTheModuleAndFromItsText) {
     EXPECT_EQ(info->nMethodCount, 0);
     ASSERT_EQ(info->nEventCount, 1);
     EXPECT_EQ(info->events[0], "void Moved(int x, int y)");
+    br_RTEseUnloadModule(engine_, instance.c_str());
+}
+
+// A getter whose return type has more than one word is still a property, named after its
+// function and typed by its return type; from the module and from the engine's interface text
+// alike. Its reference gives no default value.
+TEST_F(ScriptModule, PropertyWithAQualifiedReturnTypeIsNamedByItsFunction) {
+    qbtest::WriteFile(folder_ + "/label.view.vdx",
+                      "//vdx style=2\n//section main\n"
+                      "interface SPProperty { const String& get_Label(); }\n"
+                      "Control ctl;\n"
+                      "String g_label = \"lbl\";\n"
+                      "const String& get_Label() { return g_label; }\n");
+    std::string instance;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "label.view", &instance), 0);
+    ReadModuleInterface("label.view", engine_, instance, 1, nullptr);
+    ReadModuleInterfaceText(nullptr, engine_, instance, "label.text",
+                            "SPProperty;1;0;const String& get_Label()\r\n", 1);
+    for (const char* type : {"label.view", "label.text"}) {
+        SCOPED_TRACE(type);
+        const tagSVDPControlInfo* info = FindControlInfo(type);
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->nPropertyCount, 1);
+        EXPECT_EQ(info->properties[0].name, "Label");
+        EXPECT_EQ(info->properties[0].type_name, "String");
+        EXPECT_EQ(info->properties[0].default_value, "");
+    }
     br_RTEseUnloadModule(engine_, instance.c_str());
 }
 

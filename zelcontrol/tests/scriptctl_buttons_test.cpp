@@ -2,6 +2,8 @@
 // reference count, window creation with the container notices, the property texts and the
 // click event.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -290,20 +292,22 @@ TEST(ScriptCtlButtonImage, ScreenFilesAndImageListEntriesEachByTheirOwnPrefix) {
     const std::string folder = GetScreenFolder();
     ASSERT_FALSE(folder.empty());
     std::filesystem::create_directories(folder);
-    const std::string file = folder + "scriptctl_in.bmp";
+    // The screen folder is shared by every test program of the build: a name of this process's own.
+    const std::string name = "scriptctl_in" + std::to_string(getpid()) + ".bmp";
+    const std::string file = folder + name;
     QImage picture(12, 9, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QString::fromStdString(file), "BMP"));
 
     buCButton button;
-    pal::HBITMAP loaded = button.ImageFor("sys:scriptctl_in.bmp");
+    pal::HBITMAP loaded = button.ImageFor(("sys:" + name).c_str());
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SizeOf(loaded), QSize(12, 9));
     pal::DeleteObject(loaded);
     // Names that leave the Screen folder, and unknown prefixes, name nothing.
-    for (const char* text : {"sys:../scriptctl_in.bmp", "sys:sub/scriptctl_in.bmp", "sys:..\\x.bmp",
-                             "sys:", "file:scriptctl_in.bmp", "il:0"})
-        EXPECT_EQ(button.ImageFor(text), nullptr) << text;
+    for (const std::string& text : {"sys:../" + name, "sys:sub/" + name, std::string("sys:..\\x.bmp"),
+                                    std::string("sys:"), "file:" + name, std::string("il:0")})
+        EXPECT_EQ(button.ImageFor(text.c_str()), nullptr) << text;
 
     // An image list given by the script: the button keeps its own reference.
     vdprte::ImageList* list = vdprte::ImageList::Create();
@@ -328,14 +332,29 @@ TEST(ScriptCtlButtonImage, ScreenFilesAndImageListEntriesEachByTheirOwnPrefix) {
     // The in-image and the out-image each by their own text: a file and a list entry.
     scriptctl_test::Container host;
     ASSERT_GT(static_cast<IVDPUIC&>(button).Create(host.m_hWnd, 0, 0, 80, 24, 0), 0);
-    button.SetImage("sys:scriptctl_in.bmp", 0, "il:0", 0xFF00FF);
+    button.SetImage(("sys:" + name).c_str(), 0, "il:0", 0xFF00FF);
     button.SetImage("", 0, "il:0", 0);  // an empty in-image does nothing
     button.SetImageList(nullptr);
     // List images while no list is set change nothing: the file's picture stays.
-    button.SetImage("sys:scriptctl_in.bmp", 0, "", 0xFF00FF);
+    button.SetImage(("sys:" + name).c_str(), 0, "", 0xFF00FF);
     const QImage shown = paltest::Grab(button);
     button.SetImage("il:0", 0, "il:1", 0xFF00FF);
     EXPECT_EQ(paltest::Grab(button), shown);
+
+    // A list entry in and a file out: the resting picture is the file's (red), taken by its own
+    // prefix, not a file named after the list entry's number.
+    vdprte::ImageList* second = vdprte::ImageList::Create();
+    second->Add(b0);
+    button.SetImageList(second);
+    second->Release();
+    button.SetImage("il:0", 0, ("sys:" + name).c_str(), 0xFF00FF);
+    const QImage mixed = paltest::Grab(button);
+    int red = 0;
+    for (int y = 0; y < mixed.height(); ++y)
+        for (int x = 0; x < mixed.width(); ++x)
+            red += paltest::PixelAt(mixed, x, y) == pal::RGB(255, 0, 0) ? 1 : 0;
+    EXPECT_GT(red, 12 * 9 / 2);
+    button.SetImageList(nullptr);
     pal::DeleteObject(b0);
     pal::DeleteObject(b1);
     std::filesystem::remove(file);

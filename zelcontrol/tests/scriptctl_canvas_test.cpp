@@ -5,6 +5,7 @@
 
 #include "../scriptctl/canvas.h"
 #include "../scriptctl/script_label.h"
+#include "../scriptctl/script_tab.h"
 #include "pal/dc.h"
 #include "scriptctl_fixture.h"
 #include "zeldrawing/color.h"
@@ -105,6 +106,29 @@ TEST(ScriptCtlCanvas, ShownWithoutAScriptItShowsAndCreatesNothingLater) {
     static_cast<IVDPUIC&>(canvas).Show(1);
     EXPECT_TRUE(canvas.IsWindowVisible());
     EXPECT_TRUE(canvas.ChildrenCreated());
+}
+
+// A child that registers with a canvas or a tab control takes its container's design flag: on
+// the builder's design surface (created with flag 8) the whole tree below is in design mode, at
+// run time none of it is.
+TEST(ScriptCtlCanvas, ChildrenTakeTheDesignFlagOfTheirContainer) {
+    paltest::GuiApp();
+    for (const bool design : {false, true}) {
+        SCOPED_TRACE(design);
+        Container host;
+        buCCanvas canvas;
+        ASSERT_GT(static_cast<IVDPUIC&>(canvas).Create(host.m_hWnd, 0, 0, 200, 150, design ? 8 : 0), 0);
+        EXPECT_EQ(canvas.GetDesignMode(), design ? 1 : 0);
+        buCLabel on_canvas;
+        buCTabCtrl tab;
+        buCLabel on_tab;
+        ASSERT_GT(static_cast<IVDPUIC&>(on_canvas).Create(canvas.m_hWnd, 5, 5, 40, 20, 0), 0);
+        ASSERT_GT(static_cast<IVDPUIC&>(tab).Create(canvas.m_hWnd, 0, 40, 180, 100, 0), 0);
+        ASSERT_GT(static_cast<IVDPUIC&>(on_tab).Create(tab.m_hWnd, 5, 30, 40, 20, 0), 0);
+        EXPECT_EQ(on_canvas.GetDesignMode(), design ? 1 : 0);
+        EXPECT_EQ(tab.GetDesignMode(), design ? 1 : 0);
+        EXPECT_EQ(on_tab.GetDesignMode(), design ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -78,6 +78,29 @@ TEST(ScriptCtlPopupMenu, ShowMenuAnswersTheChosenCommand) {
     EXPECT_EQ(menu.ShowMenu(owner.m_hWnd, 10, 10), 0x7595u);  // CPMSID_TXTCOPY
 }
 
+// A script that clears its menu and adds its items again before each showing gets each item
+// once, after any number of showings, and the last showing answers from the fresh items.
+TEST(ScriptCtlPopupMenu, ClearMenuEmptiesTheMenuAlsoAfterItWasShown) {
+    paltest::GuiApp();
+    Container owner;
+    ASSERT_TRUE(paltest::ShowAndExpose(owner));
+    buCPopupMenu menu;
+    IGlobalPopupMenu* items = menu.Menu();
+    for (int showing = 0; showing < 3; ++showing) {
+        SCOPED_TRACE(showing);
+        EXPECT_TRUE(menu.ClearMenu());
+        EXPECT_TRUE(menu.MenuObject().Records().empty());
+        items->AddCommandItem(11, "Buy", 0, 0);
+        items->AddSeparator(0);
+        items->AddCommandItem(12, "Sell", 0, 0);
+        EXPECT_EQ(menu.MenuObject().Records().size(), 3u);
+        AnswerMenu(showing == 2 ? 2 : -1);
+        EXPECT_EQ(menu.ShowMenu(owner.m_hWnd, 10, 10), showing == 2 ? 12u : 0u);
+    }
+    // Without ClearMenu the items stay for the next showing.
+    EXPECT_EQ(menu.MenuObject().Records().size(), 3u);
+}
+
 // The script releases the popup menu while it is shown (a timer's script, say): the menu ends
 // and ShowMenu answers no command, reading nothing of the freed control.
 TEST(ScriptCtlPopupMenu, ReleasedWhileShownAnswersNoCommand) {

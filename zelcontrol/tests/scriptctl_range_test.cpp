@@ -8,6 +8,7 @@
 #include "pal/controls/slider.h"
 #include "pal/controls/spin.h"
 #include "scriptctl_fixture.h"
+#include "zeldrawing/color.h"
 
 namespace {
 
@@ -95,6 +96,32 @@ TEST(ScriptCtlSpin, DeltaDirectionPicksTheEvent) {
         ASSERT_EQ(host.calls.size(), 1u) << delta;
         EXPECT_EQ(host.calls[0].function, event);
     }
+}
+
+// CornerColor is the colour the spin's faces are painted in, from the first paint on and again
+// at every later one.
+TEST(ScriptCtlSpin, CornerColorPaintsTheFaces) {
+    paltest::GuiApp();
+    Container host;
+    buCSpinButton spin;
+    ASSERT_GT(static_cast<IVDPUIC&>(spin).Create(host.m_hWnd, 0, 0, 16, 30, 0), 0);
+    auto reddish = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        return n;
+    };
+    const int area = 16 * 30;
+    EXPECT_LT(reddish(paltest::Grab(spin)), area / 10);
+    const PimColor red = RgbMakePimColor(pal::RGB(210, 20, 20));
+    EXPECT_EQ(spin.PutPropertyText("CornerColor", std::to_string(red)), 1);
+    EXPECT_EQ(spin.GetCornerColor(), red);
+    EXPECT_GT(reddish(paltest::Grab(spin)), area / 3);
+    spin.Invalidate(pal::TRUE);
+    EXPECT_GT(reddish(paltest::Grab(spin)), area / 3);
 }
 
 TEST(ScriptCtlScrollBar, RangeTextsPageHasNoReadingAndScrollRunsOnScroll) {

@@ -191,9 +191,12 @@ void CCexCodeHistory::Notify(pal::WPARAM kind, pal::LPARAM lParam) {
         pal::SendMessage(w, WM_CEXHISTORY_CHANGED, kind, lParam);
 }
 
-int CCexCodeHistory::Insert(int tableId, const char* code, int position, int notify, int pinned,
+int CCexCodeHistory::Insert(int tableId, const char* codeText, int position, int notify, int pinned,
                             bool keepPinned) {
-    if (!KeyOfTable(tableId) || code == nullptr) return 0;
+    if (!KeyOfTable(tableId) || codeText == nullptr) return 0;
+    // The caller's text may be the store's own (the latest code, an entry of the list), which the
+    // erase below frees: the new item and the notice take a copy made first.
+    const std::string code = codeText;
     CexHistoryRecord& h = Ensure();
     auto& items = h.items;
     const auto same = std::find_if(items.begin(), items.end(), [&](const CexHistoryItem& i) {
@@ -201,7 +204,7 @@ int CCexCodeHistory::Insert(int tableId, const char* code, int position, int not
     });
     if (same != items.end()) {
         if (keepPinned && same->pinned) {
-            if (notify) Notify(CEXHISTORY_ADD, reinterpret_cast<pal::LPARAM>(code));
+            if (notify) Notify(CEXHISTORY_ADD, reinterpret_cast<pal::LPARAM>(code.c_str()));
             return static_cast<int>(items.size());
         }
         items.erase(same);
@@ -215,7 +218,7 @@ int CCexCodeHistory::Insert(int tableId, const char* code, int position, int not
     items.insert(at, CexHistoryItem{tableId, code, pinned, {}});
     h.dirty = 1;
     if (items.size() > kLimit) items.pop_back();
-    if (notify) Notify(CEXHISTORY_ADD, reinterpret_cast<pal::LPARAM>(code));
+    if (notify) Notify(CEXHISTORY_ADD, reinterpret_cast<pal::LPARAM>(code.c_str()));
     return static_cast<int>(items.size());
 }
 
@@ -237,10 +240,9 @@ int CCexCodeHistory::InsertCodeAt(int tableId, const char* code, int position, i
 
 int CCexCodeHistory::RemoveCode(const char* code, int tableId) {
     if (code == nullptr) return 0;
-    if (tableId != -1) {
-        if (!KeyOfTable(tableId)) return 0;
-        Ensure();
-    }
+    if (tableId != -1 && !KeyOfTable(tableId)) return 0;
+    // Any table (-1) too: as the first call of a run it finds the code only in the history read.
+    Ensure();
     for (auto& h : m_histories) {
         auto it = std::find_if(h->items.begin(), h->items.end(),
                                [&](const CexHistoryItem& i) { return i.code == code; });

@@ -213,6 +213,9 @@ void CCexHistoryDlg::ShowList(const std::vector<CexCodeItem>& records, int selIn
     const int W = RememberedSizes() ? 179 : m_nWidth;
     const int H = RememberedSizes() ? std::max(m_nHeight, 190) : m_nHeight;
     RECT rc{topLeft.x, topLeft.y, topLeft.x + W, topLeft.y + H};
+    // The desktop's client area is the primary screen's rectangle, which on Windows starts at
+    // (0, 0). A screen of this desktop need not start there: the platform's virtual-screen metrics
+    // give the primary screen's rectangle where it stands, so its bottom is taken with its top.
     const int deskBottom =
         pal::GetSystemMetrics(pal::SM_YVIRTUALSCREEN) + pal::GetSystemMetrics(pal::SM_CYVIRTUALSCREEN);
     if (rc.bottom > deskBottom && deskBottom - topLeft.y < 100 && owner != nullptr && owner->IsWindow()) {

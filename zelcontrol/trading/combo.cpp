@@ -145,17 +145,21 @@ CComboEx::~CComboEx() {
     if (IsWindow()) DestroyWindow();  // the parts are members: their windows go first
 }
 
+pal::CWnd* CComboEx::NotifyTarget(pal::CWnd* parent) const {
+    return m_pNotifyWnd && m_pNotifyWnd->IsWindow() ? m_pNotifyWnd.data() : parent;
+}
+
 LRESULT CComboEx::SendCtrlEvent(WPARAM wParam, LPARAM lParam) {
     pal::CWnd* parent = IsWindow() ? GetParent() : nullptr;
     if (parent == nullptr || !parent->IsWindow()) return 0;
-    pal::CWnd* to = m_pNotifyWnd != nullptr && m_pNotifyWnd->IsWindow() ? m_pNotifyWnd : parent;
+    pal::CWnd* to = NotifyTarget(parent);
     return to->SendMessage(zelcontrol::WM_ZELCTRL_EVENT, wParam, lParam);
 }
 
 LRESULT CComboEx::SendCtrlEvent2(WPARAM wParam, LPARAM lParam) {
     pal::CWnd* parent = IsWindow() ? GetParent() : nullptr;
     if (parent == nullptr || !parent->IsWindow()) return 0;
-    pal::CWnd* to = m_pNotifyWnd != nullptr && m_pNotifyWnd->IsWindow() ? m_pNotifyWnd : parent;
+    pal::CWnd* to = NotifyTarget(parent);
     return to->SendMessage(zelcontrol::WM_ZELCTRL_EVENT2, wParam, lParam);
 }
 
@@ -1028,6 +1032,9 @@ LRESULT CComboEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                     m_rows.erase(it);
                 }
             }
+            // While re-adding, the rows are not deleted: they come back at once with the same
+            // records and user data. The parent is not told of a deletion, since a parent that
+            // frees what a deleted row held would free it under the rows that come back.
             if (m_bReAdding) return TRUE;
             break;
         }

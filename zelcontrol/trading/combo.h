@@ -6,6 +6,8 @@
 // them, checks typed text against them and tells its parent of focus, keys, selection and its
 // edit part's events. Its edit part is a masked edit (editex.h), its list a CComboListBoxEx.
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -114,6 +116,8 @@ public:
     void SetFixedColors(int fixed) override;
     void SetColorSet(int set) override;
     void SetFitToMask(int on) override { m_nFitToMask = on; }
+    // Kept as a guarded pointer: a notify window that goes before the combo box leaves the events
+    // to the parent, and nothing of it is read afterwards.
     void SetNotifyWindow(pal::CWnd* wnd) override {
         if (wnd != nullptr) m_pNotifyWnd = wnd;
     }
@@ -163,6 +167,8 @@ private:
     int Count() const;
     int AddOrInsert(int index, const char* text, bool insert);
     void ReAddItems(int old_display);
+    // The notify window while it is a window, else the parent.
+    pal::CWnd* NotifyTarget(pal::CWnd* parent) const;
     void LoadCodeTable();
     void FillFromItemsText(const std::string& text);
     pal::LRESULT OnEditEvent(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam);
@@ -173,7 +179,7 @@ private:
 
     CEditEx m_edit;
     CComboListBoxEx m_list;
-    pal::CWnd* m_pNotifyWnd = nullptr;
+    QPointer<pal::CWnd> m_pNotifyWnd;
     pal::CBrush m_brBack;
     PimColor m_crBack;
     PimColor m_crText;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,7 +107,42 @@ void PumpMessages() {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
-// Prints one document with its application; a failing call ends the sequence with its result.
+// The message text of an automation call's failure, as the system words it.
+std::string ErrorText(pal::HRESULT hr) {
+    struct Known {
+        std::uint32_t code;
+        const char* text;
+    };
+    static constexpr Known kKnown[] = {
+        {0x80004001u, "Not implemented"},
+        {0x80004002u, "No such interface supported"},
+        {0x80004003u, "Invalid pointer"},
+        {0x80004005u, "Unspecified error"},
+        {0x8007000Eu, "Not enough storage is available to complete this operation."},
+        {0x80070057u, "The parameter is incorrect."},
+        {0x80020003u, "Member not found."},
+        {0x80020004u, "Parameter not found."},
+        {0x80020005u, "Type mismatch."},
+        {0x80020006u, "Unknown name."},
+        {0x80020009u, "Exception occurred."},
+        {0x8002000Eu, "Invalid number of parameters."},
+        {0x80040154u, "Class not registered"},
+        {0x800401F3u, "Invalid class string"},
+    };
+    const auto code = static_cast<std::uint32_t>(hr);
+    for (const Known& k : kKnown)
+        if (k.code == code) return k.text;
+    char text[40];
+    std::snprintf(text, sizeof text, "Unknown error 0x%08X", code);
+    return text;
+}
+
+std::uintptr_t Address(const void* object) {
+    return reinterpret_cast<std::uintptr_t>(object);
+}
+
+// Prints one document with its application; a failing call ends the sequence with its result,
+// and its message text goes to the log ("ppt : %s", whatever the kind of document).
 pal::HRESULT PrintWith(pal::IDispatch* app, int kind, const std::string& path) {
     DispatchInvoker a(app);
     pal::HRESULT hr = pal::S_OK;
@@ -114,6 +151,14 @@ pal::HRESULT PrintWith(pal::IDispatch* app, int kind, const std::string& path) {
         hr = on.Invoke(flags, name, static_cast<int>(args.size()), args.data());
         for (pal::VARIANT& v : args)
             pal::VariantClear(&v);
+        if (FAILED(hr)) ZLOG_ERR(ZELLOG_TAG_PRINT, "ppt : %s", ErrorText(hr).c_str());
+    };
+    // The presentation's steps, each logged once it went well (with the object it gave).
+    auto traced = [&](const char* text) {
+        if (SUCCEEDED(hr)) ZLOG_TRACE(ZELLOG_TAG_PRINT, "%s", text);
+    };
+    auto tracedWith = [&](const void* object, const char* text) {
+        if (SUCCEEDED(hr)) ZLOG_TRACE(ZELLOG_TAG_PRINT, "[%" PRIxPTR "] %s", Address(object), text);
     };
     if (kind == 0) {
         step(a, pal::DISPATCH_PROPERTYPUT, "Visible", {I2(0)});
@@ -149,6 +194,7 @@ pal::HRESULT PrintWith(pal::IDispatch* app, int kind, const std::string& path) {
     } else {
         step(a, pal::DISPATCH_PROPERTYGET, "Presentations", {});
         if (FAILED(hr)) return hr;
+        traced("ppt : presentations seccess~");
         auto presentations = pal::com::ComPtr<pal::IDispatch>::Attach(a.ResultObject());
         DispatchInvoker p(presentations.get());
         step(p, pal::DISPATCH_METHOD, "Open", {Bstr(path), I4(0), I4(0), I4(0)});
@@ -156,15 +202,21 @@ pal::HRESULT PrintWith(pal::IDispatch* app, int kind, const std::string& path) {
         // No pause after the open: the presentation program here opens and prints in one run of
         // its own (the office classes wait for it), so there is nothing to wait for.
         auto presentation = pal::com::ComPtr<pal::IDispatch>::Attach(p.ResultObject());
+        tracedWith(presentation.get(), "ppt : ppt file open~");
         DispatchInvoker s(presentation.get());
         step(s, pal::DISPATCH_PROPERTYGET, "PrintOptions", {});
         if (FAILED(hr)) return hr;
         auto options = pal::com::ComPtr<pal::IDispatch>::Attach(s.ResultObject());
+        tracedWith(options.get(), "ppt : printoptions~");
         DispatchInvoker o(options.get());
         step(o, pal::DISPATCH_PROPERTYPUT, "PrintInBackground", {I4(0, pal::VT_INT)});
+        traced("ppt : PrintInBackground1");
         step(s, pal::DISPATCH_METHOD, "PrintOut", {});
+        traced("print success~");
         step(o, pal::DISPATCH_PROPERTYPUT, "PrintInBackground", {I4(1, pal::VT_INT)});
+        traced("ppt : PrintInBackground2");
         step(s, pal::DISPATCH_METHOD, "Close", {});
+        traced("ppt : Presentation close~");
     }
     return hr;
 }

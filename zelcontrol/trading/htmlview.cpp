@@ -225,12 +225,13 @@ pal::HRESULT CHtmlViewEx::GoBack() {
 
 // --- the page's requests -----------------------------------------------------------------
 
-bool CHtmlViewEx::OnBeforeNavigate(const std::string& url, const std::string& page_url) {
+bool CHtmlViewEx::OnBeforeNavigate(const std::string& url, const std::string& page_url, bool in_frame) {
     const pal::WPARAM wParam = MakeEventWParam(GetDlgCtrlID(), CE_BEFORENAVIGATE);
     if (SendCtrlEvent(wParam, reinterpret_cast<pal::LPARAM>(url.c_str())) == 1) return false;
     // Links to screens and to the batch print run only for pages of trusted origins; for others
-    // they go nowhere.
-    const bool trusted = IsTrustedOrigin(page_url.empty() ? url : page_url);
+    // they go nowhere. A frame's own navigation to such a link (not a click, which names the
+    // frame's origin) cannot be traced to a page: it goes nowhere either.
+    const bool trusted = !in_frame && IsTrustedOrigin(page_url.empty() ? url : page_url);
     if (FindScreenLink(url) != std::string::npos) {
         if (trusted) RunScreenLink(url, m_hWnd);
         return false;

@@ -492,6 +492,25 @@ pal::LRESULT CCexMemoListCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam,
     return pal::CListCtrl::WindowProc(message, wParam, lParam);
 }
 
+// With rows, the parts of the clip box above the first visible row, below the last one and right
+// of the rows take the list's own background; the rows paint themselves.
+pal::BOOL CCexMemoListCtrl::OnEraseBkgnd(pal::CDC* dc) {
+    pal::RECT clip;
+    if (GetItemCount() == 0 || dc == nullptr || dc->GetClipBox(&clip) == pal::RGN_ERROR)
+        return pal::CListCtrl::OnEraseBkgnd(dc);
+    const int first = GetTopIndex();
+    const int last = std::min(first + GetCountPerPage(), GetItemCount() - 1);
+    pal::RECT top{}, bottom{};
+    GetSubItemRect(first, 0, pal::LVIR_BOUNDS, &top);
+    GetSubItemRect(last, 0, pal::LVIR_BOUNDS, &bottom);
+    if (clip.top < top.top) dc->FillSolidRect(pal::RECT{clip.left, clip.top, clip.right, top.top}, backColor);
+    if (bottom.bottom + 1 < clip.bottom)
+        dc->FillSolidRect(pal::RECT{clip.left, bottom.bottom + 1, clip.right, clip.bottom}, backColor);
+    if (top.right < clip.right)
+        dc->FillSolidRect(pal::RECT{top.right, top.top, clip.right, bottom.bottom + 1}, backColor);
+    return pal::TRUE;
+}
+
 void CCexMemoListCtrl::OnNcPaint() {
     pal::CListCtrl::OnNcPaint();
     pal::CDC* dc = GetWindowDC();

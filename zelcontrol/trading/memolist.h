@@ -94,6 +94,7 @@ public:
     void MeasureItem(pal::LPMEASUREITEMSTRUCT mis) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
     void OnNcPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC* dc) override;
     pal::BOOL OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
                             pal::LRESULT* result) override;
     pal::BOOL OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) override;

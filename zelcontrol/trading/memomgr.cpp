@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,12 +32,15 @@
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"
 #include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
 
 namespace zelcontrol::trading {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr ZELLOG_TAG ZELLOG_TAG_MEMO{"ZELCONTROL", -1, nullptr};
 
 const std::string kSeparator(61, '=');
 constexpr const char* kMemo3 = "PimMemo3.mno";
@@ -44,6 +49,8 @@ constexpr std::size_t kMemo2Record = 529;
 // "*수정중*" (being edited) in CP949: the name of a code that no table names.
 constexpr const char* kEditingMark = "*\xBC\xF6\xC1\xA4\xC1\xDF*";
 constexpr std::size_t kUploadLimit = 0x1400;
+// "Don’t show this again" in CP949 (its apostrophe is A1 AF), as every text shown here is.
+constexpr const char* kDontShowAgain = "Don\xA1\xAFt show this again";
 
 constexpr unsigned kKindIds[] = {zeldata::CT_TI_STOCK, zeldata::CT_TI_INDEX, zeldata::CT_TI_ELW,
                                  zeldata::CT_TI_INDEX_COMP};
@@ -136,8 +143,10 @@ private:
     }
 };
 
+// The day as the modify question shows it: "DD/MM/YYYY" from its eight digits; a day of 7
+// characters or fewer shows none (the question then names no day).
 std::string ShownDay(const std::string& day) {
-    if (day.size() <= 7) return day;
+    if (day.size() <= 7) return {};
     return day.substr(6, 2) + "/" + day.substr(4, 2) + "/" + day.substr(0, 4);
 }
 
@@ -245,9 +254,20 @@ int CCexMemoMgr::ClearMemos(std::uint64_t sel) {
     return 1;
 }
 
-void CCexMemoMgr::ReadMemo3(const std::string& path) {
-    std::string whole;
-    if (!ReadWholeFile(path, whole)) return;
+namespace {
+
+// One memo of the store's text: its code, day and text, as the file holds them.
+struct StoredMemo {
+    std::string code, day, text;
+};
+
+struct StoreText {
+    std::vector<StoredMemo> memos;  // in file order
+    int undated = -1;               // the last memo line's mark; -1 when no line started a memo
+};
+
+// The memos of "PimMemo3.mno"'s bytes, days of "00000000" or none taken as today.
+StoreText ParseMemo3(const std::string& whole, const std::string& today) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < whole.size()) {
@@ -258,7 +278,7 @@ void CCexMemoMgr::ReadMemo3(const std::string& path) {
         lines.push_back(std::move(line));
         start = end + 1;
     }
-    const std::string today = Today();
+    StoreText store;
     for (std::size_t i = 0; i < lines.size();) {
         std::string line = lines[i++];
         std::string day = today;
@@ -268,26 +288,38 @@ void CCexMemoMgr::ReadMemo3(const std::string& path) {
             line.erase(0, at + 1);
             if (day == "00000000") {
                 day = today;
-                m_undated = 1;
+                store.undated = 1;
             } else {
-                m_undated = 0;
+                store.undated = 0;
             }
         } else {
-            m_undated = 1;
+            store.undated = 1;
         }
         const std::size_t slash = line.find('/');
         if (slash == std::string::npos || slash > 12) continue;
-        const std::string code = line.substr(0, slash);
-        std::string text = line.substr(slash + 1);
+        StoredMemo memo{line.substr(0, slash), day, line.substr(slash + 1)};
         while (i < lines.size()) {
             const std::string& more = lines[i++];
             if (more == kSeparator) break;
-            text += "\n" + more;
+            memo.text += "\n" + more;
         }
-        // A memo whose code no loaded table holds is kept (its name marks it); the lists that
-        // filter by table leave it out.
-        if (m_memos.count(code + day) == 0) PutMemo(code, day, text);
+        store.memos.push_back(std::move(memo));
     }
+    return store;
+}
+
+}  // namespace
+
+bool CCexMemoMgr::ReadMemo3(const std::string& path) {
+    std::string whole;
+    if (!ReadWholeFile(path, whole)) return false;
+    const StoreText store = ParseMemo3(whole, Today());
+    if (store.undated != -1) m_undated = store.undated;
+    // A memo whose code no loaded table holds is kept (its name marks it); the lists that
+    // filter by table leave it out.
+    for (const StoredMemo& m : store.memos)
+        if (m_memos.count(m.code + m.day) == 0) PutMemo(m.code, m.day, m.text);
+    return true;
 }
 
 void CCexMemoMgr::ConvertMemo2(const std::string& path) {
@@ -344,10 +376,17 @@ int CCexMemoMgr::LoadMemoFile(std::uint64_t sel) {
         fs::remove(memo2, ec);
     }
     const bool pending = Memo2Pending(memo2);
-    const bool have3 = FileExists(memo3);
+    // Anything at the store's place counts as the store: a file (or a folder) there that cannot
+    // be read leaves the store unloaded, so that no save replaces what it may hold; the next load
+    // tries it again. The memos written meanwhile stay in memory.
+    const bool have3 = fs::exists(memo3, ec);
+    if (have3 && !ReadMemo3(memo3)) {
+        TellUnreadable(memo3, errno);
+        return 1;
+    }
+    m_unreadable = false;
     // Both are read when the older file waits beside an existing newer one: the newer file's
     // memos would otherwise be lost at the next save.
-    if (have3) ReadMemo3(memo3);
     if (pending || !have3) {
         m_undated = 1;
         ConvertMemo2(memo2);
@@ -357,8 +396,29 @@ int CCexMemoMgr::LoadMemoFile(std::uint64_t sel) {
     return 1;
 }
 
+void CCexMemoMgr::TellUnreadable(const std::string& path, int error) {
+    m_unreadable = true;
+    if (m_toldUnreadable) return;
+    m_toldUnreadable = true;
+    ZLOG_ERR(ZELLOG_TAG_MEMO, "memo file %s cannot be read (%s): kept as it is, not saved over", path.c_str(),
+             std::strerror(error));
+    // Shown once the caller (a code editor being made, the program's start) has returned: not from
+    // inside the making of a window.
+    const std::string text = EXLC(
+        "The memo file could not be read. It is kept as it is: memos changed now are not saved until it "
+        "can be read.");
+    auto show = [text] {
+        CMessageBoxX box(text.c_str(), nullptr, pal::MB_OK | pal::MB_ICONWARNING, 0);
+        box.DoModal();
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, show);
+    else
+        show();
+}
+
 int CCexMemoMgr::SaveMemoFile(std::uint64_t sel) {
-    if (!MemoMode(sel) || m_loaded == 0) return 0;
+    if (!MemoMode(sel) || m_loaded == 0 || m_unreadable) return 0;
     std::string bytes;
     int written = 0;
     for (const auto& [key, r] : m_memos) {
@@ -389,8 +449,11 @@ int CCexMemoMgr::BackupMemoFile(std::uint64_t sel) {
     const std::string backup = FilePath(name.c_str());
     if (!FileExists(memo3) || FileExists(backup)) return 1;
     std::string bytes;
-    // The day's copy is made first; the older copies go only once it is there.
-    if (!ReadWholeFile(memo3, bytes) || !ReplaceFile(backup, bytes)) return 1;
+    // Only a store that was read and holds memos is copied: the copy of a store that cannot be
+    // read, or is empty or damaged, would replace the last good copy. The day's copy is made
+    // first; the older copies go only once it is there.
+    if (!ReadWholeFile(memo3, bytes) || ParseMemo3(bytes, Today()).memos.empty()) return 1;
+    if (!ReplaceFile(backup, bytes)) return 1;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(UserFolder(), ec)) {
         const std::string file = entry.path().filename().string();
@@ -699,7 +762,7 @@ int CCexMemoMgr::ModifyMemoConfirm(std::uint64_t kind, const char* code, const c
             if (const std::size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, shown);
             question += line;
         }
-        if (!Ask(question, "Modify memo", "Don\xE2\x80\x99t show this again", hwnd, m_skipModify)) return 0;
+        if (!Ask(question, "Modify memo", kDontShowAgain, hwnd, m_skipModify)) return 0;
     }
     ModifyMemo(kind, Str(code), Str(day), hwnd, Str(widgetCode), t);
     if (hwnd != 0) pal::SendMessage(hwnd, WM_CEXMEMO_REFRESH, 0, 0);
@@ -716,7 +779,7 @@ int CCexMemoMgr::ChangeMemoDateConfirm(std::uint64_t kind, const char* code, con
     const std::string t = text != nullptr ? *text : std::string();
     if (nd == od) {
         if (m_skipModify == 0 && !Ask(Str(prefix) + EXLC(" Are you sure you want to Modify the memo?"),
-                                      "Modify memo", "Don\xE2\x80\x99t show this again", hwnd, m_skipModify))
+                                      "Modify memo", kDontShowAgain, hwnd, m_skipModify))
             return 0;
     } else {
         if (m_skipModify == 0 &&
@@ -725,10 +788,11 @@ int CCexMemoMgr::ChangeMemoDateConfirm(std::uint64_t kind, const char* code, con
                           "is an existing memo on that date, it will be deleted.)"),
                  "Change the date", "Do not look again", hwnd, m_skipModify))
             return 0;
+        // Both days are deleted on the server too, whether or not this PC holds a memo there: a
+        // memo another PC put on the new day would otherwise come back with the next check.
         for (const std::string& d : {nd, od}) {
-            const bool had = m_memos.count(c + d) != 0;
             RemoveMemo(c, d);
-            if (had && m_server.remove) m_server.remove(c, d);
+            if (m_server.remove) m_server.remove(c, d);
         }
     }
     ModifyMemo(kind, c, nd, hwnd, Str(widgetCode), t);
@@ -1098,7 +1162,8 @@ void CCexMemoMgr::ApplyServerMemos(const std::vector<zeldata::MemoText>& put,
         m_memos.erase(m.code + m.date);
         PutMemo(m.code, m.date, m.text);
     }
-    m_loaded = 1;
+    // A store that could not be read stays unloaded: it is read (and the two joined) once it can be.
+    if (!m_unreadable) m_loaded = 1;
     SaveMemoFile(1);
     if (replaceAll) {
         NotifyAll({}, {});

@@ -146,7 +146,10 @@ private:
     int Ask(const std::string& question, const char* caption, const char* checkText, pal::HWND hwnd,
             int& skip);
     std::string FilePath(const char* name) const;
-    void ReadMemo3(const std::string& path);
+    // False when the file could not be read (nothing of it is then taken).
+    bool ReadMemo3(const std::string& path);
+    // The store is there but could not be read: the user is told, once a run.
+    void TellUnreadable(const std::string& path, int error);
     void ConvertMemo2(const std::string& path);
     // The record of the first widget of the code (and of the day, when one is given), or null.
     MemoWidgetInfo* FindWidget(const std::string& code, const std::string* day);
@@ -161,6 +164,9 @@ private:
     std::map<std::string, MemoRecord> m_memos;
     std::map<std::string, MemoGroup> m_byCode, m_byDay, m_byMonth;
     int m_loaded = 0;
+    // The store file is there but could not be read: it is not saved over until a load reads it.
+    bool m_unreadable = false;
+    bool m_toldUnreadable = false;
     int m_undated = 0;
     std::string m_currentCode;
     std::string m_currentDate;

@@ -27,8 +27,9 @@
 namespace {
 
 constexpr pal::COLORREF kFrame = 0x413D39;
-constexpr pal::COLORREF kTitleButtonBack = 0x826E5A;
-constexpr pal::COLORREF kBand = 0x5A6E82;
+constexpr pal::COLORREF kTitleButtonBack = 0x826E5A;  // RGB 90, 110, 130
+// The band picture's colour, which the title buttons standing on it take as their background.
+constexpr pal::COLORREF kBand = kTitleButtonBack;
 constexpr pal::DWORD kMemoListStyle = 0x4680040D;
 constexpr pal::UINT kSysColorChange = 0x0015;
 

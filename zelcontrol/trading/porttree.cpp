@@ -192,7 +192,7 @@ void CPortTree::OnDblClk() {
 }
 
 void CPortTree::PostNotice(pal::WPARAM wParam, pal::LPARAM lParam) {
-    pal::CWnd* target = m_pNotifyWnd != nullptr ? m_pNotifyWnd : GetParent();
+    pal::CWnd* target = m_pNotifyWnd ? m_pNotifyWnd.data() : GetParent();
     if (target != nullptr) target->PostMessage(WM_PORTTREE_NOTIFY, wParam, lParam);
 }
 
@@ -412,6 +412,11 @@ void CPortTree::Rebuild() {
     if (m_nGroupMask & PORTTREE_STRATEGY) BuildStrategies();
     if (m_nGroupMask & PORTTREE_INDEX) BuildIndexSymbols();
     if (m_nGroupMask & PORTTREE_HISTORY) BuildHistory();
+    // Kind 128 (bit of the full mask) has no branch: no caption or key names such a group, and
+    // nothing maps a key to it, so none is offered here. Kind 256 is the root "Portfolio" alone,
+    // without a key: nothing maps a key to 256, and its codes would come only after an account
+    // password through a request object the communication layer does not offer, so no account
+    // group is built and the user is never asked a password for nothing.
     if ((m_nGroupMask & PORTTREE_ACCOUNT) && !zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF)) {
         const int building = m_bBuilding;
         m_bBuilding = 1;
@@ -489,6 +494,8 @@ void CPortTree::BuildWarrants() {
     m_bBuilding = 0;
 }
 
+// The building flag is cleared on every way out, the early ones too: left set, it would make the
+// tree ignore every later selection (the flag stands only while items are inserted).
 void CPortTree::BuildWatchLists() {
     m_bBuilding = 1;
     pal::HTREEITEM root = FindRoot(Captions().watch);

@@ -3,6 +3,8 @@
 // CPortTree: the portfolio tree control behind zelcontrol::IPortTree, and its binding to the
 // portfolio data object for the theme and strategy branches.
 
+#include <QPointer>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +55,8 @@ public:
     void SetFetchAllPages(int on) override { m_bFetchAll = on; }
     int GetPendingKind() override { return m_nPendingKind; }
     void RefreshWatchLists() override;
+    // Kept as a guarded pointer: a notify window that goes before the tree leaves the notices to
+    // the parent, and nothing of it is read afterwards.
     void SetNotifyWindow(pal::CWnd* window) override { m_pNotifyWnd = window; }
     void ApplyColors() override;
     void SetColorScheme(int scheme) override;
@@ -166,7 +170,7 @@ private:
     std::vector<StrategyCode> m_strategyCodes;
     int m_bFetchAll = 0;
     std::vector<Strategy> m_strategies;
-    pal::CWnd* m_pNotifyWnd = nullptr;
+    QPointer<pal::CWnd> m_pNotifyWnd;
     int m_nColorScheme = 0;
 
     // The parameters of the last request sent: while it runs, a rebuild whose first request is

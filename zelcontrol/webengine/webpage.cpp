@@ -186,7 +186,9 @@ public:
         script.setSourceCode(QString::fromUtf8(kExternalScript));
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
-        script.setRunsOnSubFrames(false);
+        // In every frame: a frame's screen links and its window.external answer as the page's do,
+        // each judged by the frame's own origin.
+        script.setRunsOnSubFrames(true);
         scripts().insert(script);
     }
     QRect requested_;
@@ -194,11 +196,13 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
-        if (!main_frame) return true;
+        // A frame's navigation is offered too (the screen may refuse it before it is fetched); the
+        // engine does not say which page asks for it.
+        if (!main_frame) return client_->OnBeforeNavigate(pal::ToCp949(Std(url.toString())), {}, true);
         const std::string page =
             program_navigation_ || type == NavigationTypeTyped ? std::string() : Std(this->url().toString());
         program_navigation_ = false;
-        return client_->OnBeforeNavigate(pal::ToCp949(Std(url.toString())), pal::ToCp949(page));
+        return client_->OnBeforeNavigate(pal::ToCp949(Std(url.toString())), pal::ToCp949(page), false);
     }
     QWebEnginePage* createWindow(WebWindowType) override;
     bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& def,
@@ -207,15 +211,16 @@ protected:
         const QJsonObject request = QJsonDocument::fromJson(msg.mid(kMarker.size()).toUtf8()).object();
         QJsonObject answer;
         const QString kind = request.value(QStringLiteral("kind")).toString();
+        // The origin of the frame that asks (the page's own, or a frame's inside it).
         const std::string origin_text = Std(
-            url()
+            origin
                 .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                 .toString());
         if (kind == QStringLiteral("navigate")) {
             const QString target = request.value(QStringLiteral("url")).toString();
             answer.insert(
                 QStringLiteral("value"),
-                client_->OnBeforeNavigate(pal::ToCp949(Std(target)), pal::ToCp949(Std(url().toString()))));
+                client_->OnBeforeNavigate(pal::ToCp949(Std(target)), pal::ToCp949(origin_text), false));
             *result = QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
             return true;
         }

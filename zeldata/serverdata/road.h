@@ -44,6 +44,9 @@ public:
     // Reads a publication (lParam of WM_WEX_PB); 0 or less when it cannot be read, including a
     // publication longer than `capacity`.
     virtual int GetPb(pal::LPARAM record, void* buffer, int capacity) = 0;
+    // How many publications the record hands over: a subscription of type 2 gathers those that
+    // arrive between two deliveries into one, all of the first one's length; 1 otherwise.
+    virtual int PbCount(pal::LPARAM record) = 0;
 };
 
 // The road over the process's request/subscribe API (WexMain32).

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -14,6 +16,7 @@
 
 #include "datamgr.h"
 #include "internal.h"
+#include "pal/file_util.h"
 #include "pal/profile.h"
 #include "ticommwnd.h"
 #include "wire.h"
@@ -88,25 +91,18 @@ bool InsideFolder(const fs::path& path, const fs::path& folder) {
     return !rel.empty() && *rel.begin() != ".." && rel != ".";
 }
 
-bool CopyIntoZip(zipFile zip, const std::string& entry, const fs::path& file) {
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr) return false;
+// Adds the bytes of one file under its entry name; false when the archive could not take them.
+bool AddToZip(zipFile zip, const std::string& entry, const std::string& bytes) {
     zip_fileinfo info{};
     if (zipOpenNewFileInZip64(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, 1) != ZIP_OK) {
-        std::fclose(in);
+                              Z_DEFAULT_COMPRESSION, 1) != ZIP_OK)
         return false;
-    }
     bool ok = true;
-    char block[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0)
-        if (zipWriteInFileInZip(zip, block, static_cast<unsigned>(got)) != ZIP_OK) {
-            ok = false;
-            break;
-        }
-    if (std::ferror(in) != 0) ok = false;
-    std::fclose(in);
+    constexpr std::size_t kBlock = 16384;
+    for (std::size_t at = 0; ok && at < bytes.size(); at += kBlock) {
+        const std::size_t n = std::min(kBlock, bytes.size() - at);
+        ok = zipWriteInFileInZip(zip, bytes.data() + at, static_cast<unsigned>(n)) == ZIP_OK;
+    }
     if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
     return ok;
 }
@@ -160,7 +156,6 @@ int CTiCommWnd::RemoveListedFiles() {
     const std::string ini = SystemData("CommonSetting.ini");
     const int count = static_cast<int>(pal::Profile::GetInt("REMOVE_FILE", "Count", 0, ini.c_str()));
     const fs::path program = detail::SysPath(1);
-    const fs::path user = detail::SysPath(5);
     for (int n = 1; n <= count; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "%d", n);
@@ -171,10 +166,10 @@ int CTiCommWnd::RemoveListedFiles() {
         std::replace(name.begin(), name.end(), '\\', '/');
         const fs::path target = (program / name).lexically_normal();
         std::error_code ec;
-        // Only single files inside the "User" folder are removed: the list is there to clear
-        // settings a new version no longer reads, and a name that leads elsewhere (a folder, "..",
-        // a link out of the folder) would delete what is not the user's settings.
-        if (!InsideFolder(target, user) || !fs::is_regular_file(fs::symlink_status(target, ec))) {
+        // Names are taken relative to the program folder; only single files inside it are removed:
+        // a name that leads elsewhere ("..", an absolute path, a link out of the folder) or names
+        // a folder would delete what the installation does not own.
+        if (!InsideFolder(target, program) || !fs::is_regular_file(fs::symlink_status(target, ec))) {
             char line[320];
             std::snprintf(line, sizeof line, "RemoveListedFiles - not removed: %s", value);
             Log(line);
@@ -213,14 +208,26 @@ int CTiCommWnd::PackUserSettings() {
     zipFile zip = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
     if (zip == nullptr) return 0;
     bool ok = true;
+    int added = 0;
     const std::string userName = user.filename().string();
     for (const fs::path& file : files) {
         if (!fs::exists(file, ec)) continue;
         std::string entry = userName + "\\" + file.lexically_relative(user).string();
         std::replace(entry.begin(), entry.end(), '/', '\\');
-        if (!CopyIntoZip(zip, entry, file)) ok = false;
+        // A file that cannot be read is left out, and named in the log; the others still go.
+        const auto bytes = pal::ReadWholeFile(file.string());
+        if (!bytes) {
+            const std::string line = "PackUserSettings - not packed, cannot be read (" +
+                                     std::string(std::strerror(errno)) + "): " + file.string();
+            Log(line.c_str());
+            continue;
+        }
+        if (!AddToZip(zip, entry, *bytes)) ok = false;
+        ++added;
     }
     if (zipClose(zip, nullptr) != ZIP_OK) ok = false;
+    // A pack that holds nothing would replace the server's copy with no settings at all.
+    if (added == 0) ok = false;
     if (ok) fs::rename(temp, pack, ec);
     if (!ok || ec) {
         fs::remove(temp, ec);

@@ -278,10 +278,20 @@ void CTiCommWnd::OnWexPb(pal::WPARAM wParam, pal::LPARAM record) {
     const int id = static_cast<int>(wParam);
     if (id <= 0) return;
     if (id == m_nVersionSb) {
-        // Notices that arrive between two deliveries come as one array; a "Y" first is enough.
+        // Notices that arrive between two deliveries come as one array, each of the same length:
+        // each is judged, and any "Y" starts one check.
         std::vector<char> data(10 * kNoticeArrayMax, 0);
-        if (m_road.GetPb(record, data.data(), static_cast<int>(data.size())) > 0 && data[0] == 'Y')
-            RequestMasterStatus();
+        const int n = m_road.GetPb(record, data.data(), static_cast<int>(data.size()));
+        if (n <= 0) return;
+        int count = m_road.PbCount(record);
+        if (count < 1 || n % count != 0) count = 1;
+        const int each = n / count;
+        for (int i = 0; i < count; ++i) {
+            if (data[static_cast<std::size_t>(i * each)] == 'Y') {
+                RequestMasterStatus();
+                break;
+            }
+        }
     } else if (id == m_nConcernSb) {
         OnConcernNotice(record);
     } else if (id == m_nAccountSb) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "road.h"
+#include "wexclient/wexclient_defs.h"
 #include "wexmain32/wexmain32.h"
 
 namespace zeldata::serverdata {
@@ -42,6 +43,13 @@ public:
 
     int GetPb(pal::LPARAM record, void* buffer, int capacity) override {
         return WexGetPb(record, buffer, capacity);
+    }
+
+    int PbCount(pal::LPARAM record) override {
+        // Only a record being delivered is read; a posted one holds one publication.
+        const void* delivery = reinterpret_cast<const void*>(record);
+        if (record == 0 || wexcli::FindDelivery(delivery) != wexcli::DeliveryKind::Live) return 1;
+        return static_cast<const wexcli::PB_DELIVERY*>(delivery)->lCount;
     }
 };
 

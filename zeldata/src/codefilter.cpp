@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -163,20 +164,21 @@ private:
         const std::size_t offered = static_cast<std::size_t>(count);
         const int result = m_dialog(first, candidateCount, candidates, &count, codes.Data());
         if (result != 0 && count >= 0 && static_cast<std::size_t>(count) <= kDialogMax) {
+            // Every code the dialog gave back stays in its place, a code given twice twice over;
+            // the lookup set holds each once.
             std::vector<std::string> list;
-            std::set<std::string> set;
             for (int i = 0; i < count; ++i) {
                 std::string c = codes.At(static_cast<std::size_t>(i));
                 detail::TrimRight(c);
-                if (!c.empty() && set.insert(c).second) list.push_back(std::move(c));
+                if (!c.empty()) list.push_back(std::move(c));
             }
-            // Codes the dialog was never shown (beyond its 600) stay excluded: the user could not
-            // have taken them off, and dropping them would lose them. Each code stands once, as
-            // the dialog may give back a code that is also among those.
-            for (std::size_t i = offered; i < m_codes.size(); ++i)
-                if (set.insert(m_codes[i]).second) list.push_back(m_codes[i]);
+            // Codes the dialog was never shown (beyond its 600) stay excluded, as they were
+            // stored: the user could not have taken them off, and dropping them would lose them.
+            list.insert(list.end(),
+                        m_codes.begin() + static_cast<std::ptrdiff_t>(std::min(offered, m_codes.size())),
+                        m_codes.end());
             m_codes = std::move(list);
-            m_set = std::move(set);
+            m_set = std::set<std::string>(m_codes.begin(), m_codes.end());
             m_mask.fill(0);
         }
         return result;
@@ -205,10 +207,12 @@ private:
             } else if (line.find("BODY") != std::string::npos) {
                 std::string field;
                 CutField(line, field, '$');
-                // A code stored twice is listed once, as its lookup set holds it.
+                // A code stored twice stays on the list twice (and is written back so); the
+                // lookup set holds it once.
                 while (CutField(line, field, '$')) {
                     if (field.empty()) continue;
-                    if (m_set.insert(field).second) m_codes.push_back(field);
+                    m_set.insert(field);
+                    m_codes.push_back(field);
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "datamgr.h"
 #include "internal.h"
@@ -187,16 +188,16 @@ public:
 
     int Save() override {
         if (m_settings.empty()) return 0;
-        const std::string file = IniFile();
         const int count = GetColorCount();
+        std::vector<pal::Profile::Entry> entries;
         for (int i = 0; i < count; ++i) {
             const auto it = m_colours.find(i);
             if (it == m_colours.end()) continue;
-            pal::Profile::WriteString("VADRO MKCOLOR", Key(i).c_str(), std::to_string(it->second).c_str(),
-                                      file.c_str());
+            entries.push_back({"VADRO MKCOLOR", Key(i), std::to_string(it->second)});
         }
-        pal::Profile::WriteString("VADRO MKCOLOR", "APPLY_CODE_PROP",
-                                  std::to_string(m_nApplyCodeProp).c_str(), file.c_str());
+        entries.push_back({"VADRO MKCOLOR", "APPLY_CODE_PROP", std::to_string(m_nApplyCodeProp)});
+        if (!pal::Profile::WriteEntries(entries, IniFile()))
+            CodeTableLog(("user file not written: " + IniFile()).c_str());
         return 1;
     }
 

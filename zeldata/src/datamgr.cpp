@@ -53,7 +53,7 @@ void UpdateDataFiles() {
         }
         if (!due) continue;
         fs::create_directories(target.parent_path(), e2);
-        const bool ok = fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, e2);
+        const bool ok = detail::CopyFileOver(entry.path().string(), target.string());
         if (!ok) all_copied = false;
         const std::string line = std::string("update files - update(") + (ok ? "Y" : "N") + "), name(" +
                                  entry.path().filename().string() + ")";

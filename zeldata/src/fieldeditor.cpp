@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "internal.h"
+#include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "pal/text.h"
@@ -149,14 +150,6 @@ bool ReadXml(const std::string& path, pugi::xml_document& doc) {
     if (!result)
         return refuse(std::string(result.description()) + " at offset " + std::to_string(result.offset));
     return true;
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    return std::fclose(f) == 0 && written && flushed;
 }
 
 pugi::xml_node ChildNoCase(const pugi::xml_node& node, const char* name) {
@@ -513,7 +506,6 @@ bool CUserTable::SaveTables(const char* path) {
         if (!m_bDirty) return true;
     }
     const std::string target = path != nullptr ? std::string(path) : UserFile();
-    const std::string temp = target + "_";
 
     pugi::xml_document doc;
     if (!doc.load_string(kTemplate, pugi::parse_default | pugi::parse_declaration)) return false;
@@ -544,12 +536,8 @@ bool CUserTable::SaveTables(const char* path) {
         TableLog("field editor tables not saved: " + std::to_string(out.str().size()) + " bytes");
         return false;
     }
-    if (!WriteBytes(temp, out.str())) {
-        TableLog("field editor tables not saved: cannot write " + temp);
-        return false;
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        TableLog("field editor tables not saved: cannot replace " + target);
+    if (!pal::AtomicWriteFile(target, out.str(), 0666)) {
+        TableLog("field editor tables not saved: cannot write " + target);
         return false;
     }
     if (path == nullptr) m_bDirty = false;

@@ -15,6 +15,7 @@
 
 #include "datamgr.h"
 #include "internal.h"
+#include "pal/file_util.h"
 #include "pal/paths.h"
 #include "zeldata/fieldmgr.h"
 #include "zeldata/smplxml.h"
@@ -135,10 +136,11 @@ bool RemoveSections(ISmplXMLParser& doc, XmlHandle index, const std::string& key
     return removed;
 }
 
-std::uintmax_t FileSize(const std::string& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
+// A file that can be read and holds nothing but line ends and blanks (empty included): the reader
+// finds no line in it.
+bool HoldsNoLine(const std::string& path) {
+    const auto bytes = pal::ReadWholeFile(path);
+    return bytes && bytes->find_first_not_of(detail::kBlanks) == std::string::npos;
 }
 
 class CFieldMgr final : public IZelFieldMgr {
@@ -480,8 +482,9 @@ bool CFieldMgr::SaveUserSet(const char* k, int notify) {
     if (set == nullptr) return false;
     auto doc = NewDoc();
     XmlHandle index = 0;
-    if (detail::FileExists(m_strUserPath) && FileSize(m_strUserPath) > 0) {
-        // A user file that cannot be read is left as it is rather than replaced by one set.
+    if (detail::FileExists(m_strUserPath) && !HoldsNoLine(m_strUserPath)) {
+        // A user file that cannot be read is left as it is rather than replaced by one set; one
+        // that holds no line (nothing but line ends and blanks) holds no set to keep.
         if (!doc->LoadFile(m_strUserPath.c_str())) {
             FieldLog("field set " + std::string(k) + " not saved: " + m_strUserPath + " is damaged");
             return false;

@@ -62,6 +62,9 @@ std::string CustomerKey(std::string customerNo);
 // crash never leaves half a file. false when it cannot be written.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
+// Copies a regular file over `to` whole or not at all (a new file beside it, then a rename): on a
+// failure, a full disk included, `to` keeps what it held. false when `from` is no regular file,
+// cannot be read, or the copy cannot be written.
 bool CopyFileOver(const std::string& from, const std::string& to);
 
 // The PC client's shared data keys; false without a source.

@@ -227,22 +227,25 @@ private:
             if (ParseListLine(line, signal)) m_signals.push_back(signal);
     }
 
+    // The whole list in one rewrite of the file: a long list would otherwise replace the file
+    // once per key.
     void Save() const {
         pal::MakeDirs(m_userFolder);
-        const char* ini = m_iniPath.c_str();
-        pal::Profile::WriteString(kCountSection, kCountKey, std::to_string(m_signals.size()).c_str(), ini);
+        std::vector<pal::Profile::Entry> entries;
+        entries.reserve(1 + 5 * m_signals.size());
+        entries.push_back({kCountSection, kCountKey, std::to_string(m_signals.size())});
         for (std::size_t i = 0; i < m_signals.size(); ++i) {
             const MWatchSignal& s = m_signals[i];
             const std::string section = "SignalInfo-" + std::to_string(i);
-            const std::string color(TextOf(s.colorName, sizeof s.colorName));
-            const std::string name(TextOf(s.signalName, sizeof s.signalName));
-            pal::Profile::WriteString(section.c_str(), "KeyCode", std::to_string(s.keyCode).c_str(), ini);
-            pal::Profile::WriteString(section.c_str(), "LinkCode", std::to_string(s.linkCode).c_str(), ini);
-            pal::Profile::WriteString(section.c_str(), "RealColor", std::to_string(s.colorValue).c_str(),
-                                      ini);
-            pal::Profile::WriteString(section.c_str(), "Color", color.c_str(), ini);
-            pal::Profile::WriteString(section.c_str(), "SignalName", name.c_str(), ini);
+            entries.push_back({section, "KeyCode", std::to_string(s.keyCode)});
+            entries.push_back({section, "LinkCode", std::to_string(s.linkCode)});
+            entries.push_back({section, "RealColor", std::to_string(s.colorValue)});
+            entries.push_back({section, "Color", std::string(TextOf(s.colorName, sizeof s.colorName))});
+            entries.push_back(
+                {section, "SignalName", std::string(TextOf(s.signalName, sizeof s.signalName))});
         }
+        if (!pal::Profile::WriteEntries(entries, m_iniPath))
+            CodeTableLog(("user file not written: " + m_iniPath).c_str());
     }
 
     // From the last registered window to the first; windows that are gone are dropped. A window

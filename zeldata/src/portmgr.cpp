@@ -173,14 +173,7 @@ namespace {
 class CVDPortMgr final : public IVDPortMgr {
 public:
     CVDPortMgr() { Start(); }
-    virtual ~CVDPortMgr() {
-        if (m_bLoaded) {
-            m_bBookmarksChanged = false;
-            SaveGroups();
-        }
-        ClearTables();
-        m_notify1.clear(), m_notify2.clear(), m_notify3.clear();
-    }
+    virtual ~CVDPortMgr() { Teardown(); }
     CVDPortMgr(const CVDPortMgr&) = delete;
     CVDPortMgr& operator=(const CVDPortMgr&) = delete;
 
@@ -1113,9 +1106,13 @@ public:
         return true;
     }
 
+    // Ending the manager saves the lists whatever the flag; bit 0 also frees it.
     void Delete(unsigned flags) override {
         ZD_UI_THREAD();
-        if (flags & 1u) delete this;
+        if (flags & 1u)
+            delete this;
+        else
+            Teardown();
     }
 
     IMemoSource* SetMemoSource(IMemoSource* source) override {
@@ -1124,6 +1121,19 @@ public:
     }
 
 private:
+    // Saves the lists (not pending bookmark edits) and empties every table. The manager is then no
+    // longer loaded, so that ending it again (the data manager still holds it) does not save the
+    // emptied tables over the user's files.
+    void Teardown() {
+        if (m_bLoaded) {
+            m_bBookmarksChanged = false;
+            SaveGroups();
+        }
+        m_bLoaded = false;
+        ClearTables();
+        m_notify1.clear(), m_notify2.clear(), m_notify3.clear();
+    }
+
     void Start() {
         m_pCodeMgr = zelGetITiCodeMgr();
         m_portFolder = EnsureDir(EnsureDir(detail::SysPath(1), "user"), "port");

@@ -60,6 +60,17 @@ void TrimRightOf(std::string& text, const char* set) {
     text.erase(end == kNone ? 0 : end + 1);
 }
 
+// Whether `rest` (the text after the last '<') is the end tag of `name` as the reader cuts names:
+// a '/', the name after any blanks, then only blanks or tabs before the closing '>'.
+bool IsEndTagOf(std::string rest, const std::string& name) {
+    if (rest.empty() || rest.back() != '>') return false;
+    rest.pop_back();
+    TrimRightOf(rest, " \t");
+    if (rest.empty() || rest.front() != '/') return false;
+    const std::size_t begin = rest.find_first_not_of(" \t/");
+    return begin != kNone && rest.compare(begin, std::string::npos, name) == 0;
+}
+
 // Reads one tag token: name, attributes, closed flag and the text after its first '>'.
 bool ParseTag(std::string token, Tag& tag, Damage& damage) {
     const std::size_t name_begin = token.find_first_not_of(" /");
@@ -287,7 +298,7 @@ void CSmplXMLParser::Parse(const std::string& text, Damage& damage) {
     const std::size_t lt = text.rfind('<');
     std::string rest = lt == kNone ? std::string() : text.substr(lt + 1);
     if (levels.size() == 2) {
-        if (rest != "/" + levels.back().parent + ">")
+        if (!IsEndTagOf(rest, levels.back().parent))
             damage.Note("document ends without the end tag of <" + levels.back().parent + ">");
     } else if (levels.size() > 2) {
         damage.Note("element <" + levels.back().parent + "> is not closed (truncated document)");

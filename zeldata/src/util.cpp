@@ -1,8 +1,10 @@
 // Folders, text reading, whole-file writes and the small process-wide hooks of zeldata.
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +13,9 @@
 #include <map>
 #include <mutex>
 
+#include "datamgr.h"
 #include "internal.h"
+#include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "zelutil/coreutil.h"
@@ -111,18 +115,17 @@ std::string CustomerKey(std::string customerNo) {
     return customerNo;
 }
 
+// A user file that could not be written is named in the log: the callers keep going (the
+// earlier file stays), and without the line nothing would tell why a change did not stay.
+static void LogNotWritten(const std::string& path, int error) {
+    const std::string line = "user file not written (" + std::string(std::strerror(error)) + "): " + path;
+    CodeTableLog(line.c_str());
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !flushed || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    if (pal::AtomicWriteFile(path, std::string(bytes), 0666)) return true;
+    LogNotWritten(path, errno);
+    return false;
 }
 
 bool FileExists(const std::string& path) {
@@ -131,9 +134,12 @@ bool FileExists(const std::string& path) {
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(from, ec)) return false;
-    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    struct stat st {};
+    const auto bytes = pal::ReadWholeFile(from, &st);
+    if (!bytes || !S_ISREG(st.st_mode)) return false;
+    if (pal::AtomicWriteFile(to, *bytes, st.st_mode & 0777)) return true;
+    LogNotWritten(to, errno);
+    return false;
 }
 
 bool WexGetData(int key, const WexValue& in, WexValue& out) {

@@ -28,35 +28,40 @@ public:
 
     void Delete() override {}
 
-    // An unknown grade (no PC client, no answer) is letter 0 with staff 0, which no check allows:
-    // a user whose grade cannot be read is not taken for staff or for the highest grade.
+    // Starts from grade "a" for staff; a failed inquiry gives "f" (the letter of grade A3), so a
+    // user whose grade cannot be read keeps the ordinary screens. The process's PC client stands
+    // in for the new client object, so "no client" and "no answer" both read as a failed inquiry.
     void GetGrade(char& letter, char& staff) override {
-        letter = 0;
-        staff = 0;
+        letter = 'a';
+        staff = 1;
         WexValue type;
-        if (!detail::WexGetData(34, {}, type)) return;
+        if (!detail::WexGetData(34, {}, type)) {
+            letter = 'f';
+            return;
+        }
         WexValue grade;
         if (type.bytes == "1") {
+            staff = 0;
             // The customer's grade key is not answered by every PC client; the sign-on
             // record's grade character stands in for it.
-            if (!ReadLetter(12, grade) && !ReadLetter(59, grade)) return;
+            if (!ReadLetter(12, grade) && !ReadLetter(59, grade)) {
+                letter = 'f';
+                return;
+            }
             letter = grade.bytes[0] == 'v' ? 'a' : grade.bytes[0];
         } else if (type.bytes == "3") {
             staff = 1;
-            if (!ReadLetter(59, grade)) {
-                letter = 0;
-                return;
-            }
-            letter = grade.bytes[0];
+            letter = ReadLetter(59, grade) ? grade.bytes[0] : 'f';
         }
     }
 
+    // Every letter up to "i" passes, capitals and other bytes below it included.
     bool IsGradeAllowed() override {
         char letter = 0;
         char staff = 0;
         GetGrade(letter, staff);
         if (staff == 1) return true;
-        return letter >= 'a' && letter <= 'i';
+        return static_cast<signed char>(letter) <= 'i';
     }
 
     bool GetShowSpam() override { return m_bShowSpam; }

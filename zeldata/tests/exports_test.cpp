@@ -15,8 +15,8 @@ TEST(Exports, ManagersAnswer) {
     EXPECT_EQ(mgr, zeldata::zelGetITiCodeMgr());
     EXPECT_EQ(mgr->GetSecurityKind("nothing"), 8);
     EXPECT_NE(zeldata::zelGetCodeTable("CT_TI_STOCK"), nullptr);
-    EXPECT_EQ(zeldata::GetIAccInfo()->GetUserCategory(), 0);  // no PC client
-    EXPECT_FALSE(zeldata::GetIVadroPolicy()->IsGradeAllowed());
+    EXPECT_EQ(zeldata::GetIAccInfo()->GetUserCategory(), 0);    // no PC client
+    EXPECT_TRUE(zeldata::GetIVadroPolicy()->IsGradeAllowed());  // no PC client: grade "f"
     EXPECT_DOUBLE_EQ(Get_StkHogaUnit("", 3.0), 0.02);
     EXPECT_EQ(zeldata::ReleaseZelDataMgr(0), 1);
     EXPECT_NE(zeldata::zelGetITiCodeMgr(), nullptr);

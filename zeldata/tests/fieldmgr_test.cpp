@@ -178,6 +178,31 @@ TEST(FieldMgr, DamagedUserFileIsKept) {
     EXPECT_EQ(m->GetSysItemCount("S"), 0);
 }
 
+// A whole user file whose end tag carries a blank before its '>' is read and saved to; a user
+// file of line ends only holds no set and is started anew by a save.
+TEST(FieldMgr, EndTagWithABlankAndAFileOfLineEndsOnly) {
+    FieldRoot root("<TR ID=\"S\" >\n" + Fitem(1) + Fitem(2) + "</TR>\n", "");
+    const std::string blank_end =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n<TR ID=\"S\" VER=\"1\" >\n" + Fitem(2) +
+        "</TR>\n</INDEX >\n";
+    qbtest::WriteFile(root.usr, blank_end);
+    IZelFieldMgr* m = zelGetIFieldMgr();
+    ASSERT_TRUE(m->LoadAll());
+    EXPECT_TRUE(m->HasUserFileSet("S"));
+    EXPECT_EQ(Ids(m, "S"), (std::vector<int>{2}));
+    EXPECT_TRUE(m->SaveUserSet("S", 0));
+
+    for (const char* only_line_ends : {"\r\n\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(only_line_ends);
+        qbtest::WriteFile(root.usr, only_line_ends);
+        ASSERT_TRUE(m->LoadAll());
+        EXPECT_TRUE(m->SaveUserSet("S", 0));
+        const std::string saved = qbtest::ReadFile(root.usr);
+        EXPECT_EQ(saved.rfind("<?xml", 0), 0u) << saved;
+        EXPECT_NE(saved.find("<INDEX>\n<TR ID=\"S\""), std::string::npos) << saved;
+    }
+}
+
 // A set saved with a long value comes back at the next load, and the other sets of the user file
 // stay and can still be saved.
 TEST(FieldMgr, SavedLongValueIsReadBack) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "folder_writes.h"
 #include "pal/message.h"
 #include "pal/profile.h"
 #include "paltest/recorder.h"
@@ -100,7 +101,11 @@ TEST(MWatch, ShippedListIsParsedAndReachesTheIniOnDeletion) {
     };
     ExpectList(ListOf(mgr), shipped);
 
+    // The list reaches its file in one rewrite, not one per key.
+    qbtest::FolderWrites writes(root.user);
+    ASSERT_TRUE(writes.Watching());
     EXPECT_EQ(ReleaseZelDataMgr(0), 1);
+    EXPECT_EQ(writes.Replacements("VW8092.INI"), 1);
     const std::string ini = IniPath(root);
     EXPECT_EQ(pal::Profile::Get("SignalCountInfo", "SignalCount", "", ini), "5");
     EXPECT_EQ(pal::Profile::Get("SignalInfo-0", "RealColor", "", ini), "10485760");

@@ -1,9 +1,14 @@
 // Watch lists: files, limits, bookmarks, versions, backups, short groups and notices.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 
 #include "../src/datamgr.h"
 #include "fixture.h"
@@ -29,6 +34,20 @@ TEST(PortMgr, DefaultGroupsAndNoWriteWithoutChange) {
     EXPECT_EQ(names[9], "Watchlist 09");
     port->SaveGroups();
     EXPECT_FALSE(std::filesystem::exists(PortFile(root, "USERPORT0.dat")));
+}
+
+// Ending the manager without the flag that frees it still saves the changed lists; ending it
+// again later does not write its emptied tables over them.
+TEST(PortMgr, DeleteWithoutTheFreeFlagSavesAndTheLaterEndKeepsTheFile) {
+    Root root;
+    IVDPortMgr* port = zelGetIVDPortMgr();
+    EXPECT_TRUE(port->AddItemToGroup(700, "A000001", "First"));
+    port->Delete(0);
+    const std::string file = PortFile(root, "USERPORT0.dat");
+    const std::string saved = qbtest::ReadFile(file);
+    EXPECT_NE(saved.find("A000001"), std::string::npos) << saved;
+    EXPECT_EQ(ReleaseZelDataMgr(0), 1);
+    EXPECT_EQ(qbtest::ReadFile(file), saved);
 }
 
 TEST(PortMgr, LoadTokensLimitsAndDuplicateGroups) {
@@ -172,6 +191,43 @@ TEST(PortMgr, GenerationBackups) {
     EXPECT_TRUE(std::filesystem::exists(cport + "/20240110/USERPORT0.dat"));
     port->BackupToCPort();  // the same day changes no name
     EXPECT_EQ(qbtest::ReadFile(cport + "/PORTBACKUP.dat"), "20240102$20240103$20240104$20240105$20240110$");
+}
+
+// The copies made at every start are written whole or not at all: on a full disk (here a file
+// size limit in a child process, which fails the writes as a full disk does) the earlier good
+// copies stay as they were and nothing else is left beside them.
+TEST(PortMgr, CopiesOnAFullDiskKeepTheEarlierCopies) {
+    Root root;
+    IVDPortMgr* port = zelGetIVDPortMgr();
+    const std::string last = root.user + "/_PORT";
+    const std::string groups = "700:Watchlist 00:" + std::string(6000, 'A') + "\n";
+    const std::string memos(6000, 'M');
+    qbtest::WriteFile(PortFile(root, "USERPORT0.dat"), groups);
+    qbtest::WriteFile(root.user + "/PimMemo3.mno", memos);
+    qbtest::WriteFile(last + "/USERPORT0.dat", "yesterday's groups");
+    qbtest::WriteFile(last + "/PimMemo3.mno", "yesterday's memos");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        port->LoadGroups();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(qbtest::ReadFile(last + "/USERPORT0.dat"), "yesterday's groups");
+    EXPECT_EQ(qbtest::ReadFile(last + "/PimMemo3.mno"), "yesterday's memos");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(last), std::filesystem::directory_iterator()),
+              2);
+
+    // With room on the disk the copies are made.
+    port->LoadGroups();
+    EXPECT_EQ(qbtest::ReadFile(last + "/USERPORT0.dat"), groups);
+    EXPECT_EQ(qbtest::ReadFile(last + "/PimMemo3.mno"), memos);
 }
 
 TEST(ShortGroup, WatchListAndIndexBranches) {

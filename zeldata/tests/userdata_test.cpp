@@ -133,27 +133,48 @@ TEST(AccInfo, StaffLevelsAndEmptyAccountList) {
     EXPECT_EQ(GetIAccInfo()->GetUserLevel(), 0);
 }
 
-TEST(VadroPolicy, GradeCheckFailsClosed) {
+// The grade check starts from "a" and staff, and a failed inquiry gives "f": both pass, so a user
+// whose grade cannot be read keeps the screens. Only a customer's letter above "i" is refused.
+TEST(VadroPolicy, GradeCheckStartsOpenAndRefusesLettersAboveI) {
     Root root(false);
     IVadroPolicy* policy = GetIVadroPolicy();
+    struct Case {
+        const char* what;
+        const char* type;    // key 34; null: unanswered
+        const char* grade;   // key 12; null: unanswered
+        const char* signOn;  // key 59; null: unanswered
+        char letter;
+        char staff;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no answer for the user type", nullptr, nullptr, nullptr, 'f', 1, true},
+        {"customer, grade unknown", "1", nullptr, nullptr, 'f', 0, true},
+        {"customer, grade from the sign-on record", "1", nullptr, "c", 'c', 0, true},
+        {"customer j", "1", "j", nullptr, 'j', 0, false},
+        {"customer i", "1", "i", nullptr, 'i', 0, true},
+        {"customer v counts as a", "1", "v", nullptr, 'a', 0, true},
+        {"customer A (capital)", "1", "A", nullptr, 'A', 0, true},
+        {"staff without a grade", "3", nullptr, nullptr, 'f', 1, true},
+        {"staff z", "3", nullptr, "z", 'z', 1, true},
+        {"another user type", "2", "j", "j", 'a', 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.wex.values.clear();
+        if (c.type != nullptr) root.wex.values[34] = WexValue::FromText(c.type);
+        if (c.grade != nullptr) root.wex.values[12] = WexValue::FromText(c.grade);
+        if (c.signOn != nullptr) root.wex.values[59] = WexValue::FromText(c.signOn);
+        char letter = 0, staff = 0;
+        policy->GetGrade(letter, staff);
+        EXPECT_EQ(letter, c.letter);
+        EXPECT_EQ(staff, c.staff);
+        EXPECT_EQ(policy->IsGradeAllowed(), c.allowed);
+    }
+    // No PC client at all: the same as a failed inquiry.
     zeldata::SetWexDataSource(nullptr);
-    EXPECT_FALSE(policy->IsGradeAllowed());  // no PC client
-    zeldata::SetWexDataSource(&root.wex);
-    EXPECT_FALSE(policy->IsGradeAllowed());  // no answer for the user type
-
-    root.wex.values[34] = WexValue::FromText("1");
-    EXPECT_FALSE(policy->IsGradeAllowed());  // customer, grade unknown
-    root.wex.values[59] = WexValue::FromText("c");
-    EXPECT_TRUE(policy->IsGradeAllowed());  // key 12 unanswered: the sign-on grade counts
-    root.wex.values[12] = WexValue::FromText("j");
-    EXPECT_FALSE(policy->IsGradeAllowed());
-    root.wex.values[12] = WexValue::FromText("v");
-    char letter = 0, staff = 0;
-    policy->GetGrade(letter, staff);
-    EXPECT_EQ(letter, 'a');
-    EXPECT_EQ(staff, 0);
-    root.wex.values[34] = WexValue::FromText("3");
     EXPECT_TRUE(policy->IsGradeAllowed());
+    zeldata::SetWexDataSource(&root.wex);
 }
 
 // The show-spam option is read from "tr7001.ini" when the policy is made (on when the file has
@@ -242,6 +263,14 @@ TEST(CodeFilter, FileFormatAndMoreThan600Codes) {
     ReleaseZelDataMgr(0);
     EXPECT_EQ(qbtest::ReadFile(file), "HEAD:7:700:\nBODY$" + body);
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+
+    // A code stored twice is read, kept and written back twice.
+    qbtest::WriteFile(file, "HEAD:1:3:\nBODY$A1$A1$B2$");
+    filter = zelGetIVDCodeFilter();
+    EXPECT_EQ(filter->GetCount(), 3);
+    EXPECT_STREQ(filter->GetCode(1), "A1");
+    ReleaseZelDataMgr(0);
+    EXPECT_EQ(qbtest::ReadFile(file), "HEAD:1:3:\nBODY$A1$A1$B2$");
 }
 
 // The dialog is offered the first 600 codes, each cut to 12 bytes; an accepted answer of at most
@@ -278,10 +307,11 @@ TEST(CodeFilter, TheDialogEditsTheCodesItWasShown) {
 
     answer(1, {"NEW  ", "", "C650"}, 3);
     EXPECT_EQ(filter->EditWithDialog(first, 0, nullptr), 1);
-    EXPECT_EQ(filter->GetCount(), 101);  // NEW, C650, and C600 to C699 once each
+    EXPECT_EQ(filter->GetCount(), 102);  // NEW, C650, and C600 to C699 as stored: C650 twice
     EXPECT_STREQ(filter->GetCode(0), "NEW");
     EXPECT_STREQ(filter->GetCode(1), "C650");
     EXPECT_STREQ(filter->GetCode(2), "C600");
+    EXPECT_STREQ(filter->GetCode(52), "C650");
     EXPECT_FALSE(filter->IsExcluded("C1"));
     EXPECT_TRUE(filter->IsExcluded("C699"));
 
@@ -291,9 +321,9 @@ TEST(CodeFilter, TheDialogEditsTheCodesItWasShown) {
     EXPECT_EQ(filter->EditCandidatesWithDialog(first), 1);
     EXPECT_EQ(script->candidateCount, 2);
     EXPECT_STREQ(script->candidates[0], "K1");
-    EXPECT_EQ(filter->GetCount(), 101);
+    EXPECT_EQ(filter->GetCount(), 102);
     ReleaseZelDataMgr(0);
-    EXPECT_EQ(qbtest::ReadFile(file).substr(0, 18), "HEAD:3:101:\nBODY$N");
+    EXPECT_EQ(qbtest::ReadFile(file).substr(0, 18), "HEAD:3:102:\nBODY$N");
 }
 
 // Ending the list writes the file, an empty list as its head line; Delete without bit 0 writes

@@ -139,6 +139,16 @@ std::size_t Cp949Cut(std::string_view s, std::size_t n) {
     return i;
 }
 
+// The line end new lines get: the file's own (its first line's), CR LF for a file without one.
+// `found` tells whether the text holds a line end at all.
+std::string_view EolOf(std::string_view text, bool* found = nullptr) {
+    auto at = text.find_first_of("\r\n");
+    if (found != nullptr) *found = at != std::string_view::npos;
+    if (at == std::string_view::npos) return "\r\n";
+    if (text[at] == '\n') return "\n";
+    return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
 enum class LineKind { Other, Comment, Section, Key };
 
 struct Line {
@@ -179,14 +189,6 @@ public:
     }
     // The file's bytes for new text.
     std::string Bytes(const std::string& text) const { return Encode(text, encoding_); }
-
-    // The line end new lines get: the file's own (from its first line), CR LF for a new file.
-    std::string_view Eol() const {
-        auto at = text_.find_first_of("\r\n");
-        if (at == std::string::npos) return "\r\n";
-        if (text_[at] == '\n') return "\n";
-        return at + 1 < text_.size() && text_[at + 1] == '\n' ? "\r\n" : "\r";
-    }
 
     // `name` is in the file's form.
     const Section* FindSection(std::string_view name) const {
@@ -359,7 +361,7 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
 // The edit a write makes, as the new text of the file; nullopt when nothing changes. All
 // strings are in the file's form; a null key deletes the section, a null value the key.
 std::optional<std::string> Edit(const Document& doc, std::string_view section, const std::string* key,
-                                const std::string* value) {
+                                const std::string* value, std::string_view eol) {
     const std::string& text = doc.text();
     const auto& lines = doc.lines();
     const Section* sec = doc.FindSection(section);
@@ -377,7 +379,6 @@ std::optional<std::string> Edit(const Document& doc, std::string_view section, c
         return text.substr(0, l.begin) + text.substr(l.next);
     }
     std::string_view new_value = TrimLeft(*value);
-    std::string_view eol = doc.Eol();
     if (key_line) {
         const Line& l = lines[*key_line];
         if (l.value && *l.value == new_value) return std::nullopt;
@@ -497,18 +498,124 @@ UINT Profile::GetInt(const char* section, const char* key, int def, const char* 
 
 namespace {
 
-// One change of a write: key null deletes the section, value null deletes the key.
+// One change of a write, in the callers' form: key null deletes the section, value null the key.
 struct ProfileChange {
+    const char* section;
     const char* key;
     const char* value;
 };
 
-// Applies the changes to the file under the folder's lock and replaces the file once, and only
-// when its text changed.
-BOOL WriteProfileChanges(const char* section, const std::vector<ProfileChange>& changes, const char* file) {
-    if (section == nullptr || file == nullptr) {
+// A file's text cut into parts at its section headers: the lines before the first header, then
+// one part per section (its header and every line up to the next header). A change touches one
+// part only, so that many changes cost what many small files would, not one pass over the whole
+// file each; the parts put together give the text that the same changes, made one by one on the
+// whole file, would give.
+class SectionParts {
+public:
+    explicit SectionParts(FileText file) : encoding_(file.encoding) { Split(file.text, parts_.end()); }
+
+    Encoding encoding() const { return encoding_; }
+
+    // Makes one change (strings in the callers' form); false when it changes nothing.
+    bool Apply(const ProfileChange& change) {
+        const Document form(FileText{std::string(), encoding_});
+        const std::string section = form.In(change.section);
+        std::optional<std::string> key;
+        std::optional<std::string> value;
+        if (change.key != nullptr) key = form.In(change.key);
+        if (change.value != nullptr) value = form.In(change.value);
+
+        auto at = FindSection(section);
+        if (at == parts_.end()) {
+            // Absent: nothing to delete; a new section goes at the end of the file.
+            if (!key || !value) return false;
+            at = LastFilled();
+        }
+        bool found_eol = false;
+        std::string_view eol;
+        for (const Part& part : parts_) {
+            eol = EolOf(part.text, &found_eol);
+            if (found_eol) break;
+        }
+        std::optional<std::string> edited;
+        {
+            const Document doc(FileText{at->text, encoding_});
+            edited = Edit(doc, section, key ? &*key : nullptr, value ? &*value : nullptr, eol);
+        }
+        if (!edited) return false;
+        // The edited part is cut again: a value may hold a line end, and a new section starts a
+        // part of its own.
+        Split(*edited, parts_.erase(at));
+        return true;
+    }
+
+    std::string Text() const {
+        std::size_t size = 0;
+        for (const Part& part : parts_)
+            size += part.text.size();
+        std::string out;
+        out.reserve(size);
+        for (const Part& part : parts_)
+            out += part.text;
+        return out;
+    }
+
+private:
+    struct Part {
+        std::string text;
+        std::string name;  // the section's name in the file's form; empty before the first header
+    };
+    using Parts = std::vector<Part>;
+
+    // Cuts `text` into parts and puts them before `where`.
+    void Split(const std::string& text, Parts::iterator where) {
+        const Document doc(FileText{text, encoding_});
+        const auto& lines = doc.lines();
+        Parts cut;
+        std::size_t first = doc.sections().empty() ? text.size() : lines[doc.sections().front().header].begin;
+        if (first > 0 || doc.sections().empty()) cut.push_back({text.substr(0, first), std::string()});
+        for (const Section& s : doc.sections()) {
+            const std::size_t from = lines[s.header].begin;
+            const std::size_t to = s.end < lines.size() ? lines[s.end].begin : text.size();
+            cut.push_back({text.substr(from, to - from), std::string(s.name)});
+        }
+        parts_.insert(where, std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
+    }
+
+    // The first section of that name, as Document::FindSection finds it in the whole file.
+    Parts::iterator FindSection(std::string_view name) {
+        name = Trim(name);
+        for (auto it = parts_.begin(); it != parts_.end(); ++it) {
+            if (!it->name.empty() && SameName(it->name, name, encoding_)) return it;
+        }
+        return parts_.end();
+    }
+
+    // The part that ends the file's text (the first part when the file is empty).
+    Parts::iterator LastFilled() {
+        for (auto it = parts_.end(); it != parts_.begin();) {
+            --it;
+            if (!it->text.empty()) return it;
+        }
+        return parts_.begin();
+    }
+
+    Encoding encoding_;
+    Parts parts_;
+};
+
+// Makes the changes, in order, under the folder's lock, and replaces the file once, and only when
+// its text changed.
+BOOL WriteProfileChanges(const std::vector<ProfileChange>& changes, const char* file) {
+    if (file == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    for (const ProfileChange& change : changes) {
+        if (change.section == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
     }
     std::string path = FilePath(file);
     if (path.empty()) {
@@ -530,22 +637,13 @@ BOOL WriteProfileChanges(const char* section, const std::vector<ProfileChange>& 
         }
         data.emplace();
     }
-    FileText current = Decode(std::move(*data));
+    SectionParts parts(Decode(std::move(*data)));
     bool changed = false;
     for (const ProfileChange& change : changes) {
-        Document doc(FileText{current.text, current.encoding});
-        std::optional<std::string> file_key;
-        std::optional<std::string> file_value;
-        if (change.key != nullptr) file_key = doc.In(change.key);
-        if (change.value != nullptr) file_value = doc.In(change.value);
-        auto edited =
-            Edit(doc, doc.In(section), file_key ? &*file_key : nullptr, file_value ? &*file_value : nullptr);
-        if (!edited) continue;
-        current.text = std::move(*edited);
-        changed = true;
+        if (parts.Apply(change)) changed = true;
     }
     if (!changed) return TRUE;
-    if (!AtomicWriteFile(path, Encode(current.text, current.encoding), 0666)) {
+    if (!AtomicWriteFile(path, Encode(parts.Text(), parts.encoding()), 0666)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -556,7 +654,7 @@ BOOL WriteProfileChanges(const char* section, const std::vector<ProfileChange>& 
 
 BOOL Profile::WriteString(const char* section, const char* key, const char* value, const char* file) {
     if (section == nullptr && key == nullptr && value == nullptr) return FALSE;  // "flush": nothing is cached
-    return WriteProfileChanges(section, {{key, value}}, file);
+    return WriteProfileChanges({{section, key, value}}, file);
 }
 
 BOOL Profile::WriteKeys(std::string_view section,
@@ -566,8 +664,16 @@ BOOL Profile::WriteKeys(std::string_view section,
     std::vector<ProfileChange> changes;
     changes.reserve(values.size());
     for (const auto& [key, value] : values)
-        changes.push_back({key.c_str(), value.c_str()});
-    return WriteProfileChanges(name.c_str(), changes, file.c_str());
+        changes.push_back({name.c_str(), key.c_str(), value.c_str()});
+    return WriteProfileChanges(changes, file.c_str());
+}
+
+BOOL Profile::WriteEntries(const std::vector<Entry>& entries, const std::string& file) {
+    std::vector<ProfileChange> changes;
+    changes.reserve(entries.size());
+    for (const Entry& e : entries)
+        changes.push_back({e.section.c_str(), e.key.c_str(), e.value.c_str()});
+    return WriteProfileChanges(changes, file.c_str());
 }
 
 DWORD Profile::GetSection(const char* section, char* out, DWORD size, const char* file) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "folder_writes.h"
 #include "pal/error.h"
+#include "pal/file_util.h"
 #include "pal/paths.h"
 #include "qbtest.h"
 
@@ -325,6 +327,53 @@ TEST(ProfileWriteTest, SeveralKeysAtOnceReplaceTheFileOnceOrNotAtAll) {
     EXPECT_TRUE(Profile::WriteKeys("S", {{"k", "new"}, {"n", "1"}, {"n", "2"}, {"x", ""}}, file));
     EXPECT_EQ(qbtest::ReadFile(file), "[A]\r\nx=1\r\n[S]\r\nk=new\r\nn=2\r\nx=\r\n");
     EXPECT_FALSE(Profile::WriteKeys("S", {{"k", "v"}}, file + ".d/none.ini"));
+}
+
+// Many keys of many sections written together leave the file as the same writes one by one do
+// (existing sections found without regard to case and first match, new keys after a section's
+// last key, new sections at the end, the file's own line ends, a value that holds a line end and
+// a section header), and the file is replaced once; not at all when nothing changes.
+TEST(ProfileWriteTest, EntriesWriteAsOneByOneWritesDoAndReplaceTheFileOnce) {
+    using namespace std::string_literals;
+    const std::string dir = qbtest::MakeTempSubdir("entries");
+    const std::string files[] = {
+        ""s,
+        "[A]\r\nx=1\r\n"s,
+        "k0=before any section\n[sig-1]\nKeyCode=5\n; note\n\n[SIG-1]\nKeyCode=second\n[]\nKeyCode=no name\n"s,
+        "[b]\rk=1\n[c]\r\nk=2"s,
+        "  [Sig-2]  \r\n  KeyCode = 7 \r\n\x1A"s,
+        "\xEF\xBB\xBF[sig-0]\r\nColor=RED\r\n"s,
+    };
+    std::vector<Profile::Entry> entries;
+    entries.push_back({"SignalCountInfo", "SignalCount", "3"});
+    for (int i = 0; i < 3; ++i) {
+        const std::string section = "Sig-" + std::to_string(i);
+        entries.push_back({section, "KeyCode", std::to_string(10 + i)});
+        entries.push_back({section, "Color", "  BLUE"});
+        entries.push_back({section, "KeyCode", std::to_string(20 + i)});
+    }
+    entries.push_back({"b", "k", "1"});
+    entries.push_back({"late", "v", "a\n[sig-0]\nColor=GREEN"});
+    entries.push_back({"sig-0", "Color", "CYAN"});
+    int i = 0;
+    for (const std::string& content : files) {
+        const std::string one = dir + "/one" + std::to_string(i) + ".ini";
+        const std::string all = dir + "/all" + std::to_string(i) + ".ini";
+        ++i;
+        qbtest::WriteFile(one, content);
+        qbtest::WriteFile(all, content);
+        for (const auto& e : entries)
+            ASSERT_TRUE(Profile::WriteString(e.section.c_str(), e.key.c_str(), e.value.c_str(), one.c_str()));
+        qbtest::FolderWrites writes(dir);
+        ASSERT_TRUE(writes.Watching());
+        ASSERT_TRUE(Profile::WriteEntries(entries, all));
+        EXPECT_EQ(qbtest::ReadFile(all), qbtest::ReadFile(one)) << content;
+        EXPECT_EQ(writes.Replacements(pal::detail::BaseName(all)), 1) << content;
+        // Keys that already hold their values: nothing is replaced.
+        ASSERT_TRUE(Profile::WriteEntries({{"SignalCountInfo", "SignalCount", "3"}, {"B", "k", "1"}}, all));
+        EXPECT_EQ(writes.Replacements(pal::detail::BaseName(all)), 0) << content;
+    }
+    EXPECT_FALSE(Profile::WriteEntries(entries, dir + "/no/such/x.ini"));
 }
 
 TEST(ProfileWriteTest, DamagedFilesNeverCrash) {

@@ -178,6 +178,23 @@ TEST_F(ServerDataTest, FileRequestNotSentTellsTheOwner) {
     EXPECT_EQ(mainWnd.Count(zeldata::WM_TI_UPDATE_DONE), 0u);
 }
 
+// Notices gathered into one delivery are each judged: "N" then "Y" starts one check, as does
+// "Y" three times; a single notice "NY" starts none.
+TEST_F(ServerDataTest, GatheredVersionNoticesAreEachJudged) {
+    Start();
+    road.DeliverAll();
+    const int sb = road.SbId("jxiis.mst.upver");
+    ASSERT_EQ(road.Of("jxiis.mst.change.status").size(), 1u);
+    road.Publish(wnd->GetSafeHwnd(), sb, "NY");
+    EXPECT_EQ(road.Of("jxiis.mst.change.status").size(), 1u);
+    road.PublishGathered(wnd->GetSafeHwnd(), sb, {"N", "Y"});
+    EXPECT_EQ(road.Of("jxiis.mst.change.status").size(), 2u);
+    road.PublishGathered(wnd->GetSafeHwnd(), sb, {"Y1", "Y2", "Y3"});
+    EXPECT_EQ(road.Of("jxiis.mst.change.status").size(), 3u);
+    road.PublishGathered(wnd->GetSafeHwnd(), sb, {"NY", "NY"});
+    EXPECT_EQ(road.Of("jxiis.mst.change.status").size(), 3u);
+}
+
 // A "Y" notice while a chain is running: the status request goes out again, the old chain's
 // next chunk is ignored and the new download file holds only the new chain's data.
 TEST_F(ServerDataTest, VersionNoticeDuringDownloadRestartsTheChain) {

@@ -138,6 +138,11 @@ public:
         return static_cast<int>(it->second.size());
     }
 
+    int PbCount(pal::LPARAM record) override {
+        const auto it = counts_.find(record);
+        return it == counts_.end() ? 1 : it->second;
+    }
+
     // ---- driving ----
 
     std::size_t Waiting() const { return waiting_.size(); }
@@ -178,9 +183,16 @@ public:
         return id;
     }
 
-    void Publish(pal::HWND wnd, int sbId, const std::string& data) {
+    void Publish(pal::HWND wnd, int sbId, const std::string& data) { PublishGathered(wnd, sbId, {data}); }
+
+    // Publications of one length handed over as one delivery, as a subscription of type 2 does.
+    void PublishGathered(pal::HWND wnd, int sbId, const std::vector<std::string>& notices) {
         const pal::LPARAM key = nextPb_++;
+        std::string data;
+        for (const std::string& n : notices)
+            data += n;
         publications_[key] = data;
+        counts_[key] = static_cast<int>(notices.size());
         pal::SendMessage(wnd, zeldata::serverdata::WM_WEX_PB, static_cast<pal::WPARAM>(sbId), key);
     }
 
@@ -199,6 +211,7 @@ private:
     std::map<int, Reply> stored_;
     std::deque<std::tuple<pal::HWND, int, int>> waiting_;
     std::map<pal::LPARAM, std::string> publications_;
+    std::map<pal::LPARAM, int> counts_;
     std::map<std::string, std::map<std::string, int>> served_;  // fixture sequences per subject
 };
 

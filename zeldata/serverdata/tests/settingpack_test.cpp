@@ -186,28 +186,54 @@ TEST_F(ServerDataTest, LoadTimesOutAfterThirtyTicks) {
     EXPECT_EQ(Progress(), (std::vector<long>{-1, 2}));
 }
 
-TEST_F(ServerDataTest, ListedFilesAreRemovedOnlyInsideTheUserFolder) {
+// Names are relative to the program folder; only files inside it are removed.
+TEST_F(ServerDataTest, ListedFilesAreRemovedOnlyInsideTheProgramFolder) {
     const std::string ini = sysdata + "/CommonSetting.ini";
+    const std::string outside = fs::path(root).parent_path().string() + "/outside.txt";
     qbtest::WriteFile(ini,
-                      "[REMOVE_FILE]\r\nCount=7\r\n1=User\\gone.txt\r\n2=..\\outside.txt\r\n"
-                      "3=System Data\\keep.ini\r\n4=User\\folder\r\n5=\r\n6=User\\..\\data\\keep.dat\r\n"
-                      "7=User\\sub\\gone2.txt\r\n8=User\\beyond.txt\r\n");
-    for (const std::string& f : {user + "/gone.txt", fs::path(root).parent_path().string() + "/outside.txt",
-                                 sysdata + "/keep.ini", user + "/folder/inside.txt", root + "/data/keep.dat",
-                                 user + "/sub/gone2.txt", user + "/beyond.txt"})
+                      "[REMOVE_FILE]\r\nCount=9\r\n1=User\\gone.txt\r\n2=..\\outside.txt\r\n"
+                      "3=System Data\\old.ini\r\n4=User\\folder\r\n5=\r\n6=User\\..\\data\\old.dat\r\n"
+                      "7=User\\sub\\gone2.txt\r\n8=User\\link.txt\r\n9=" +
+                          outside + "\r\n10=User\\beyond.txt\r\n");
+    for (const std::string& f :
+         {user + "/gone.txt", outside, sysdata + "/old.ini", user + "/folder/inside.txt",
+          root + "/data/old.dat", user + "/sub/gone2.txt", user + "/beyond.txt"})
         qbtest::WriteFile(f, "x");
+    fs::create_symlink(outside, user + "/link.txt");
     Start(false);  // start-up without preferences runs the removal
-    EXPECT_FALSE(fs::exists(user + "/gone.txt"));
-    EXPECT_FALSE(fs::exists(user + "/sub/gone2.txt"));
-    EXPECT_TRUE(fs::exists(fs::path(root).parent_path() / "outside.txt"));
-    EXPECT_TRUE(fs::exists(sysdata + "/keep.ini"));
-    EXPECT_TRUE(fs::exists(user + "/folder/inside.txt"));
-    EXPECT_TRUE(fs::exists(root + "/data/keep.dat"));
-    EXPECT_TRUE(fs::exists(user + "/beyond.txt"));  // past Count
+    for (const std::string& gone :
+         {user + "/gone.txt", user + "/sub/gone2.txt", sysdata + "/old.ini", root + "/data/old.dat"})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    for (const std::string& kept :
+         {outside, user + "/folder/inside.txt", user + "/link.txt", user + "/beyond.txt" /* past Count */})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
 
     qbtest::WriteFile(ini, "[REMOVE_FILE]\r\nCount=0\r\n1=User\\beyond.txt\r\n");
     wnd->RemoveListedFiles();
     EXPECT_TRUE(fs::exists(user + "/beyond.txt"));
+}
+
+// A file of the folder that cannot be read is left out of the pack; every other file goes. Made
+// unreadable for root too: a link to this process's own memory file, whose read at offset 0
+// fails. Nothing readable at all: no pack, nothing sent.
+TEST_F(ServerDataTest, AnUnreadableFileIsLeftOutOfThePack) {
+    qbtest::WriteFile(user + "/a.ini", "[A]\r\nB=1\r\n");
+    qbtest::WriteFile(user + "/sub/b.dat", "bee");
+    fs::create_symlink("/proc/self/mem", user + "/unreadable.dat");
+    road.scripted["jxiis.cld.ucf.save"] = {{std::string(150, '\0')}};
+    Start(false);
+    EXPECT_EQ(wnd->Upload(owner.hwnd()), 1);
+    road.DeliverAll();
+    const auto saves = road.Of("jxiis.cld.ucf.save");
+    ASSERT_EQ(saves.size(), 1u);
+    const std::int32_t length = zeldata::serverdata::GetBE32(saves[0].body.data() + 50);
+    qbtest::WriteFile(root + "/check.zip", saves[0].body.substr(158, static_cast<std::size_t>(length)));
+    EXPECT_EQ(ZipNames(root + "/check.zip"), (std::set<std::string>{"User\\a.ini", "User\\sub\\b.dat"}));
+
+    fs::remove(user + "/a.ini");
+    fs::remove_all(user + "/sub");
+    EXPECT_EQ(wnd->Upload(owner.hwnd()), 0);
+    EXPECT_EQ(road.Of("jxiis.cld.ucf.save").size(), 1u);
 }
 
 TEST_F(ServerDataTest, SettingsResetMarker) {

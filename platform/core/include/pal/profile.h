@@ -51,6 +51,17 @@ public:
     static BOOL WriteKeys(std::string_view section,
                           const std::vector<std::pair<std::string, std::string>>& values,
                           const std::string& file);
+    // One key of WriteEntries.
+    struct Entry {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    // Writes many keys of many sections, in order, with the file the same WriteString calls one
+    // after the other would leave, but replaced once (and not at all when nothing changes): for
+    // whatever saves many keys together. false when the file cannot be read or written; then
+    // none of the keys is written.
+    static BOOL WriteEntries(const std::vector<Entry>& entries, const std::string& file);
 };
 
 }  // namespace pal

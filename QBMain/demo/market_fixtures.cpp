@@ -65,17 +65,30 @@ float Step(const DemoStock& s) {
     return s.last < 50000 ? 50.0f : s.last < 200000 ? 100.0f : 500.0f;
 }
 
+// The day's open, high and low: the day opened a step over the previous close, and its high and
+// low take in the open, the morning's ticks (the last price three steps either way) and every
+// trade of the round the host plays (two steps either way), so that the current-price reply, the
+// ticks and each trade tell one market.
+struct DayRange {
+    float open, high, low;
+};
+DayRange DayOf(const DemoStock& s) {
+    const float step = Step(s), open = s.prev_close + step;
+    return {open, std::max(open, s.last + 3 * step), std::min(open, s.last - 3 * step)};
+}
+
 // The current-price reply (1,872 bytes).
 std::string CurrReply(const DemoStock& s) {
     const float change = s.last - s.prev_close, step = Step(s);
+    const DayRange day = DayOf(s);
     Record r(1872);
     r.Text(22, Bytes(s));
     r.F32(642, s.prev_close)
         .F32(646, s.prev_close * 1.3f)
         .F32(650, s.prev_close * 0.7f)
         .F32(654, s.prev_close);
-    r.F32(666, s.prev_close + step).F32(670, s.prev_close + step).F32(674, s.last + 3 * step);
-    r.F32(678, std::min(s.last, s.prev_close) - 2 * step).F32(682, s.last).I64(686, s.volume / 50);
+    r.F32(666, day.open).F32(670, day.open).F32(674, day.high);
+    r.F32(678, day.low).F32(682, s.last).I64(686, s.volume / 50);
     r.F32(710, s.last).F32(714, change).F32(718, 100.0f * change / s.prev_close);
     r.Byte(722, change > 0 ? '2' : change < 0 ? '5' : '3');
     r.I64(731, s.volume).F64(739, static_cast<double>(s.volume) * s.last / 1000.0);
@@ -135,12 +148,15 @@ std::string Trade(const DemoStock& s, int n) {
     r.Text(0, s.latin);
     const int seconds = 9 * 3600 + 30 * 60 + n;
     r.I32(31, (seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60);
-    r.F32(35, s.prev_close + step).F32(39, s.last + 3 * step).F32(43, s.prev_close - 2 * step).F32(47, last);
+    const DayRange day = DayOf(s);
+    r.F32(35, day.open).F32(39, day.high).F32(43, day.low).F32(47, last);
     r.F32(51, last - step).F32(55, last).Byte(75, change > 0 ? '2' : change < 0 ? '5' : '3').F32(76, change);
     r.F32(80, 100.0f * change / s.prev_close).I64(84, 10 + n % 90).I64(92, s.volume + n * 10);
     r.F64(108, static_cast<double>(s.volume) * last / 1000.0).Byte(116, n % 2 ? '1' : '2');
     return r.Bytes();
 }
+
+constexpr double kMillion = 1e6;
 
 // A stock's books as the demo makes them up from its price and volume: shares, and equity, assets
 // and revenue of a year `back` years before the last (each year 6% below the next).
@@ -164,8 +180,11 @@ std::string FinReply(const DemoStock& s) {
         const Books b = BooksOf(s, kYears - 1 - k);
         const std::size_t a = 28 + 91 * static_cast<std::size_t>(k);
         r.I32(a, 20211231 + 10000 * k);
-        const double year[] = {b.assets, b.assets - b.equity, b.equity,           b.revenue, b.profit,
-                               b.shares, b.profit / b.shares, b.equity / b.shares};
+        // The money figures in millions, the unit the financial screens show them in.
+        const double year[] = {b.assets / kMillion, (b.assets - b.equity) / kMillion,
+                               b.equity / kMillion, b.revenue / kMillion,
+                               b.profit / kMillion, b.shares,
+                               b.profit / b.shares, b.equity / b.shares};
         for (std::size_t v = 0; v < 8; ++v)
             r.F64(a + 4 + 8 * v, year[v]);
         const std::int32_t dates[kYears] = {20251231, 20260331, 20260630, 20260930, 20261214};
@@ -199,11 +218,18 @@ std::string FinSummaryReply(const DemoStock& s) {
         r.I32(at, year * 100 + month);
         const Books b = BooksOf(s, 0);
         const double growth = 1 + 0.015 * (q - kQuarters + 1);
-        const double items[] = {
-            b.revenue / 4 * growth,     (b.assets - b.equity) * growth,   31.5,
-            b.profit / 4 * growth,      b.profit / 4 / b.shares * growth, 100 * b.profit / b.assets,
-            100 * b.profit / b.equity,  b.profit / 4 * 1.9 * growth,      b.profit / 4 * 1.3 * growth,
-            100 * b.profit / b.revenue, (b.assets - b.equity) / b.equity};
+        // Revenues, liabilities, net profit, EBITDA and EBIT in millions, as the screen's unit says.
+        const double items[] = {b.revenue / 4 * growth / kMillion,
+                                (b.assets - b.equity) * growth / kMillion,
+                                31.5,
+                                b.profit / 4 * growth / kMillion,
+                                b.profit / 4 / b.shares * growth,
+                                100 * b.profit / b.assets,
+                                100 * b.profit / b.equity,
+                                b.profit / 4 * 1.9 * growth / kMillion,
+                                b.profit / 4 * 1.3 * growth / kMillion,
+                                100 * b.profit / b.revenue,
+                                (b.assets - b.equity) / b.equity};
         for (std::size_t k = 0; k < 11; ++k)
             r.F64(at + 4 + 24 * k, items[k])
                 .F64(at + 12 + 24 * k, 6.0 + q % 3)

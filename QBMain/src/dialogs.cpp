@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pal/controls.h"
+#include "pal/fit.h"
 #include "pal/keys.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
@@ -29,6 +30,9 @@ namespace {
 constexpr pal::COLORREF kDialogBack = pal::RGB(0xEF, 0xEF, 0xEF);
 constexpr pal::COLORREF kQuitBand = pal::RGB(0x2B, 0x2F, 0x36);
 constexpr pal::COLORREF kQuitHeader = pal::RGB(34, 177, 76);
+
+// The message box's text: its margin at the sides, its top, and the row of buttons under it.
+constexpr int kBoxTextMargin = 16, kBoxTextTop = 14, kBoxButtonRow = 50;
 
 void Centre(pal::CWnd& wnd) {
     pal::RECT rc;
@@ -81,8 +85,25 @@ pal::BOOL CSystemMessageBox::OnInitDialog() {
         default:
             set = {{pal::IDOK, "OK"}};
     }
+    // The box is as high as its text needs in the font it is drawn with, under the text the
+    // row of buttons; a box of one size cut the last lines of a longer text. A text higher than
+    // the screen is cut at the screen's height.
     pal::RECT rc;
     GetClientRect(&rc);
+    {
+        pal::CClientDC dc(this);
+        pal::RECT text{0, 0, rc.right - 2 * kBoxTextMargin, 0};
+        dc.DrawText(text_, &text, pal::DT_LEFT | pal::DT_WORDBREAK | pal::DT_CALCRECT);
+        int height = kBoxTextTop + static_cast<int>(text.bottom) + kBoxButtonRow;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            pal::RECT window;
+            GetWindowRect(&window);
+            const int frame = static_cast<int>(window.bottom - window.top - rc.bottom);
+            height = std::min(height, screen->availableGeometry().height() - frame);
+        }
+        pal::FitClientSize(*this, 0, height);
+        GetClientRect(&rc);
+    }
     int x = rc.right - 10 - static_cast<int>(set.size()) * 90;
     for (const B& b : set) {
         auto button = std::make_unique<ncButton>();
@@ -163,7 +184,7 @@ void CSystemMessageBox::OnPaint() {
     pal::RECT rc;
     GetClientRect(&rc);
     dc.FillSolidRect(&rc, kDialogBack);
-    pal::RECT text{16, 14, rc.right - 16, rc.bottom - 50};
+    pal::RECT text{kBoxTextMargin, kBoxTextTop, rc.right - kBoxTextMargin, rc.bottom - kBoxButtonRow};
     dc.SetBkMode(pal::TRANSPARENT);
     dc.SetTextColor(pal::RGB(0x32, 0x32, 0x32));
     dc.DrawText(text_, &text, pal::DT_LEFT | pal::DT_WORDBREAK);
@@ -201,6 +222,7 @@ CWexConnectDlg::CWexConnectDlg() {
 pal::BOOL CWexConnectDlg::OnInitDialog() {
     group_.Create("Attempt to connect to server", {10, 8, 370, 110}, this, 7747, pal::RGB(0xC6, 0xC6, 0xC6));
     cancel_.Create("CANCEL", {150, 120, 230, 148}, this, pal::IDCANCEL);
+    pal::FitClientToChildren(*this, 12);
     Centre(*this);
     SetTimer(10, 100);
     return pal::TRUE;
@@ -357,6 +379,8 @@ pal::BOOL CReconnectDlg::OnInitDialog() {
     auto_.SetBackColor(pal::GetSysColor(pal::COLOR_BTNFACE));
     ok_.Create("OK", {161, 323, 230, 353}, this, pal::IDOK);
     cancel_.Create("Cancel", {240, 323, 309, 353}, this, pal::IDCANCEL);
+    // Sized to its layout, which leaves 17 pixels under the buttons.
+    pal::FitClientToChildren(*this, 17);
     Centre(*this);
     // Every window here has an input context of its own that starts in the alphanumeric mode,
     // so typing starts there without switching a shared native mode off. There is no background
@@ -550,6 +574,7 @@ pal::BOOL CAboutDlg::OnInitDialog() {
     about_->Create("Quillbarrow Main  Version 1.0\r\nCopyright (C) Quillbarrow",
                    pal::WS_CHILD | pal::WS_VISIBLE, {20, 20, 340, 80}, this);
     ok_.Create("OK", {270, 100, 340, 128}, this, pal::IDOK);
+    pal::FitClientToChildren(*this, 16);
     Centre(*this);
     return pal::TRUE;
 }

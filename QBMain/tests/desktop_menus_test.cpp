@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop_trader.h"
+#include "dialog_pictures.h"
 #include "framework_log.h"
 #include "wexe2e/local_host.h"
 
@@ -191,6 +192,59 @@ TEST_F(FrameMenu, SettingsFromTheServerAreKeptThroughTheClose) {
         Log().find("Settings downloaded from the server in this session: the frame's placement is not saved"),
         std::string::npos);
     EXPECT_EQ(uploads(), 1);
+}
+
+// The dialogs of the frame's menu hold what they show: the buttons of Preferences, User
+// Information and Change Sign-on lie wholly inside them, with a margin under them, and the box
+// Print gives on a desktop without a printer shows every line of its text whole (its last line as
+// tall as the one before, whose letters reach as high and as low) and its button inside it too.
+TEST_F(FrameMenu, ItsDialogsHoldTheirButtonsAndTexts) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kOrderStatusScreen));
+    const struct Dialog {
+        const char* name;
+        const char* keys;  // after Setup is chosen
+        const char* title;
+        bool box;  // a message box: its text is read too
+    } dialogs[] = {
+        {"preferences", "Right Return", "^Preferences$", false},
+        {"user_information", "Right Down Down Down Down Down Return", "^User Information$", false},
+        {"print", "Right Down Down Down Down Return", "^Quillbarrow$", true},
+        // Its Cancel ends the session's screens and the program: it comes last.
+        {"change_sign_on", "Right Down Down Down Down Down Down Down Return", "^Quillbarrow$", false},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
+        ASSERT_NO_FATAL_FAILURE(ChooseByKeys(d.keys));
+        const std::optional<unsigned long> dialog = WaitNewWindow(shown);
+        ASSERT_TRUE(dialog) << Log();
+        EXPECT_FALSE(desk_.Windows(d.title).empty());
+        Settle(1000ms);
+        Shot(std::string("menus_fit_") + d.name);
+        const WindowGeometry g = desk_.Geometry(*dialog);
+        EXPECT_GE(PlainRowsAtTheBottom(last_, g), 8)
+            << g.x << "," << g.y << " " << g.width << "x" << g.height;
+        if (d.box) {
+            // The text's column, left of the button (the box's buttons sit at its right).
+            // Above its lower border.
+            const auto lines = TextLines(last_, g.x + 12, g.x + g.width / 2, g.y, g.y + g.height - 4);
+            ASSERT_GE(lines.size(), 6u);
+            const auto height = [](const std::pair<int, int>& l) { return l.second - l.first + 1; };
+            // Its last two lines reach as high and as low ("* Make sure the printer is on and
+            // online.", "* Reinstall the printer driver.").
+            EXPECT_EQ(height(lines.back()), height(lines[lines.size() - 2]));
+        }
+        desk_.Key("Escape");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+                    if (w == *dialog) return false;
+                return true;
+            },
+            30s));
+        Settle(500ms);
+    }
 }
 
 // The colour theme is the user's preference: Setup > Preferences, its theme box ticked or

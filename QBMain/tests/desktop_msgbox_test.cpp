@@ -11,7 +11,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "dialog_pictures.h"
 #include "dialogs.h"
 #include "pal/controls/button.h"
 #include "paltest/guitest.h"
@@ -82,6 +85,47 @@ TEST(MessageBoxOnADesktop, EnterAndSpaceAnswerWithTheFocusedButton) {
         EXPECT_EQ(result, c.answer);
         if (HasFailure()) Desk().Grab(qbtest::TempDir(), "msgbox_desktop_failed_" + std::to_string(number));
     }
+}
+
+// A box is as high as its text: twelve lines of letters that reach above and below the line,
+// each shown whole (as tall as every other), and the box's button under them inside the box.
+TEST(MessageBoxOnADesktop, ALongTextIsShownWhole) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    paltest::GuiApp();
+    std::string text;
+    constexpr int kLines = 12;
+    for (int i = 0; i < kLines; ++i)
+        text += std::string(i == 0 ? "" : "\n") + "Wjgpqy Wjgpqy";
+    QImage shot;
+    qbdesktop::WindowGeometry g;
+    std::string trouble;
+    std::atomic<bool> answered{false};
+    std::thread user([&] {
+        const auto box = Desk().WaitWindow("^Long text$", kLong, ::getpid());
+        if (!box) {
+            trouble = "the box did not show";
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(1));  // painted
+            g = Desk().Geometry(*box);
+            shot = Desk().Grab(qbtest::TempDir(), "msgbox_long_text");
+            Desk().Key("Escape");
+        }
+        answered = true;
+    });
+    qbmain::CSystemMessageBox::Show(0, text, "Long text", pal::MB_OK);
+    paltest::WaitUntil([&] { return answered.load(); }, 60000);
+    user.join();
+    ASSERT_EQ(trouble, "");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GE(qbdesktop::PlainRowsAtTheBottom(shot, g), 8) << g.width << "x" << g.height;
+    // The text's column, left of the button, above the box's lower border.
+    const std::vector<std::pair<int, int>> lines =
+        qbdesktop::TextLines(shot, g.x + 12, g.x + g.width / 2, g.y, g.y + g.height - 4);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines)) << g.width << "x" << g.height;
+    for (const auto& [top, bottom] : lines)
+        EXPECT_EQ(bottom - top, lines.front().second - lines.front().first) << "a line at " << top;
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -83,6 +87,117 @@ protected:
         return n;
     }
 };
+
+// The hostsim fixture's records of a file: the bytes of each "hexdata" line.
+std::vector<std::string> FixtureRecords(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("hexdata ", 0) != 0) continue;
+        std::string bytes;
+        for (std::size_t i = 8; i + 1 < line.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+        out.push_back(bytes);
+    }
+    return out;
+}
+
+float BigEndianFloat(const std::string& record, std::size_t at) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        bits = bits << 8 | static_cast<unsigned char>(record.at(at + i));
+    return std::bit_cast<float>(bits);
+}
+
+// The demo's market tells one story: for every stock the current-price reply's open and last
+// price, the morning's ticks and every trade of the round the host plays lie between the day's low
+// and high, and each trade carries the reply's open, high and low.
+TEST(DemoMarket, TheDaysHighAndLowHoldItsOpenAndEveryTrade) {
+    const std::string fixtures = qbtest::MakeTempSubdir("market");
+    qbdemo::WriteMarketFixtures(fixtures);
+    const std::vector<std::string> replies = FixtureRecords(fixtures + "/rq/jxiis.stk.curr");
+    ASSERT_EQ(replies.size(), qbdemo::DemoStocks().size());
+    for (std::size_t k = 0; k < replies.size(); ++k) {
+        const qbdemo::DemoStock& stock = qbdemo::DemoStocks()[k];
+        SCOPED_TRACE(stock.code);
+        const std::string& reply = replies[k];
+        const float open = BigEndianFloat(reply, 666), high = BigEndianFloat(reply, 674),
+                    low = BigEndianFloat(reply, 678), last = BigEndianFloat(reply, 710);
+        EXPECT_LE(low, high);
+        for (const float price : {open, last}) {
+            EXPECT_LE(low, price);
+            EXPECT_GE(high, price);
+        }
+        const std::string ticks = FixtureRecords(fixtures + "/rq/jxiis.stk.tick").at(k);
+        for (std::size_t at = 90; at + 251 <= ticks.size(); at += 251) {
+            const float price = BigEndianFloat(ticks, at + 16);
+            EXPECT_LE(low, price);
+            EXPECT_GE(high, price);
+        }
+        const std::vector<std::string> trades =
+            FixtureRecords(fixtures + "/pb/" + qbdemo::TradeSubject(stock));
+        ASSERT_EQ(trades.size(), static_cast<std::size_t>(qbdemo::kTradesInARound));
+        for (const std::string& trade : trades) {
+            EXPECT_EQ(BigEndianFloat(trade, 35), open);
+            EXPECT_EQ(BigEndianFloat(trade, 39), high);
+            EXPECT_EQ(BigEndianFloat(trade, 43), low);
+            const float price = BigEndianFloat(trade, 47);
+            EXPECT_LE(low, price);
+            EXPECT_GE(high, price);
+        }
+    }
+}
+
+// The financial summary's figures are in the screen's unit, millions: each last value, shown with
+// its thousands' commas and two decimals, fits a period column of the grid (some 120 pixels, 16
+// figures of its font) with room to spare, where the figures in units lost their leading digits.
+TEST(DemoMarket, TheFinancialSummarysFiguresFitTheirColumns) {
+    const std::string fixtures = qbtest::MakeTempSubdir("summary");
+    qbdemo::WriteMarketFixtures(fixtures);
+    const std::vector<std::string> replies = FixtureRecords(fixtures + "/rq/jxiis.fin.summ.new");
+    ASSERT_EQ(replies.size(), qbdemo::DemoStocks().size());
+    for (std::size_t k = 0; k < replies.size(); ++k) {
+        SCOPED_TRACE(qbdemo::DemoStocks()[k].code);
+        for (std::size_t period = 0; period < 8; ++period)
+            for (std::size_t item = 0; item < 11; ++item) {
+                std::uint64_t bits = 0;
+                for (std::size_t i = 0; i < 8; ++i)
+                    bits = bits << 8 |
+                           static_cast<unsigned char>(replies[k].at(24 + 268 * period + 4 + 24 * item + i));
+                const double value = std::bit_cast<double>(bits);
+                // Digits, commas, the point and two decimals.
+                const int digits = value < 1 ? 1 : static_cast<int>(std::floor(std::log10(value))) + 1;
+                EXPECT_LE(digits + (digits - 1) / 3 + 3, 14) << "item " << item << ": " << value;
+            }
+    }
+}
+
+// The current-price screen's Quote tab shows the symbol's current prices beside its order book;
+// they move with the trades the host publishes, as the Current tab's table does.
+TEST_F(MarketScreens, TheQuoteTabsPricesMoveWithItsSymbolsTrades) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(PickSymbol());
+    const int quotes = HostCount("subject=jxiis.stk.curr");
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
+    ASSERT_TRUE(WaitHostCount("subject=jxiis.stk.curr", quotes + 1)) << host_->Out();
+    const Caption screen = ActiveScreen();
+    const int tab_y = screen.Middle() + 32;
+    desk_.Click(screen.left + 178, tab_y);  // the Quote tab
+    ASSERT_TRUE(WaitHostCount("subject=jxiis.stk.curr", quotes + 2)) << host_->Out();
+    // The prices' panel: the left of the tab's body, below the tabs.
+    const QRect panel(screen.left + 4, tab_y + 16, screen.Width() / 5, 110);
+    const QImage answered = Steady(panel);
+    Shot("screens_09_quote");
+    QImage moved;
+    const bool follows = PumpUntil(
+        [&] {
+            Settle(300ms);
+            moved = desk_.Grab(shots_, "screens_10_quote_moved").copy(panel);
+            return moved != answered;
+        },
+        60s);
+    EXPECT_TRUE(follows) << "the Quote tab shows what the host answered and nothing of the trades since";
+}
 
 // The current-price screen, opened by its number, shows the price the host answered; its Current
 // tab, clicked, then moves with the trades of its symbol that the host publishes (the tickers show

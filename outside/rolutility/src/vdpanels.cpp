@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr pal::UINT kVdWexReply = 2025;  // WM_WEX_RP
+constexpr pal::UINT kVdWexReply = 2025;    // WM_WEX_RP
+constexpr pal::UINT kVdWexPublish = 2031;  // WM_WEX_PB
 constexpr pal::UINT kVdLoading = 0x804;
 
 // The current-price reply "jxiis.stk.curr" (1872 bytes, numbers big-endian) and the float32 fields
@@ -26,6 +27,10 @@ constexpr pal::UINT kVdLoading = 0x804;
 constexpr std::size_t kVdCurrReplySize = 1872;
 constexpr int kVdCurrOpen = 666, kVdCurrHigh = 674, kVdCurrLow = 678, kVdCurrLast = 710;
 static_assert(kVdCurrLast + 4 <= static_cast<int>(kVdCurrReplySize));
+// The symbol's price publication "stcr.*.*.<code>" (188 bytes, numbers big-endian) and the same
+// four prices in it: the panel follows the trades as the screens' own current-price table does.
+constexpr std::size_t kVdStcrSize = 188;
+constexpr int kVdStcrOpen = 35, kVdStcrHigh = 39, kVdStcrLow = 43, kVdStcrLast = 47;
 
 std::uint32_t VdBe32(const unsigned char* at) {
     return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
@@ -105,6 +110,7 @@ public:
         if (m_hWnd == 0) return;
         quote_.Drop(this);
         block_request_.Drop(this);
+        Unsubscribe();
         Show();
         if (code_.empty()) return;
         std::vector<unsigned char> input(40, 0);
@@ -127,17 +133,24 @@ protected:
         if (message == pal::WM_DESTROY) {
             quote_.Drop(this);
             block_request_.Drop(this);
+            Unsubscribe();
+        }
+        if (message == kVdWexPublish) {
+            // Ids are compared by their low 16 bits, as the delivery carries them.
+            if (subscription_ == 0 ||
+                (wParam & 0xFFFF) != (static_cast<pal::WPARAM>(subscription_) & 0xFFFF) || lines_.empty())
+                return 0;
+            std::vector<unsigned char> record(kVdStcrSize, 0);
+            if (WexGetPb(lParam, record.data(), static_cast<int>(record.size())) < kVdStcrLast + 4) return 0;
+            ShowPrices(record.data(), kVdStcrLast, kVdStcrOpen, kVdStcrHigh, kVdStcrLow);
+            return 0;
         }
         std::vector<unsigned char> reply(kVdCurrReplySize, 0);
         if (quote_.Receive(this, message, wParam, lParam, reply, [&](int read, std::uint32_t flag) {
                 if (read < kVdCurrLast + 4 || (flag & WEX_RP_FAILED) != 0) return;
                 lines_ = {code_};
-                for (const auto& [name, at] : {std::pair{"Last", kVdCurrLast},
-                                               {"Open", kVdCurrOpen},
-                                               {"High", kVdCurrHigh},
-                                               {"Low", kVdCurrLow}})
-                    lines_.push_back(std::string(name) + " " +
-                                     FormattedDouble(VdBeFloat(&reply[at]), 2, FMT_COMMA));
+                ShowPrices(reply.data(), kVdCurrLast, kVdCurrOpen, kVdCurrHigh, kVdCurrLow);
+                Subscribe();
             })) {
             Show();
             return 1;
@@ -169,6 +182,29 @@ protected:
     }
 
 private:
+    // The four prices of a record (the reply's or a publication's) as the panel's lines after the
+    // code; the window shows them again when one changed.
+    void ShowPrices(const unsigned char* record, int last, int open, int high, int low) {
+        std::vector<std::string> lines{code_};
+        for (const auto& [name, at] : {std::pair{"Last", last}, std::pair{"Open", open},
+                                       std::pair{"High", high}, std::pair{"Low", low}})
+            lines.push_back(std::string(name) + " " + FormattedDouble(VdBeFloat(record + at), 2, FMT_COMMA));
+        if (lines == lines_) return;
+        lines_ = std::move(lines);
+        Show();
+    }
+    void Subscribe() {
+        Unsubscribe();
+        const std::string subject = "stcr.*.*." + code_;
+        // A subject longer than the wire's field would name another: none is made.
+        if (code_.empty() || subject.size() >= WEX_SUBJECT_BUF) return;
+        subscription_ = WexSbExt(m_hWnd, subject.c_str(), 1, 0);
+        if (subscription_ < 0) subscription_ = 0;
+    }
+    void Unsubscribe() {
+        if (subscription_ != 0 && m_hWnd != 0) WexSbc(m_hWnd, subscription_);
+        subscription_ = 0;
+    }
     std::vector<std::string> Shown() const {
         return lines_.empty() ? std::vector<std::string>{code_} : lines_;
     }
@@ -186,6 +222,7 @@ private:
     std::vector<std::string> lines_;
     VdRequester quote_;
     VdRequester block_request_;
+    int subscription_ = 0;              // of "stcr.*.*.<code>", 0 while there is none
     std::vector<unsigned char> block_;  // as the host sent it; empty while there is none
     std::string block_code_;            // the symbol of the block
 };

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fit.h"
 #include "pal/controls.h"
+#include "pal/fit.h"
 #include "pal/message.h"
 
 namespace vdcommondlg {
@@ -100,7 +100,7 @@ pal::BOOL CExclusionDlg::OnInitDialog() {
         candidateList_.AddString(c.c_str());
     for (const std::string& c : codes_)
         codeList_.AddString(c.c_str());
-    FitClientHeight(*this, 312 + 12);
+    pal::FitClientSize(*this, 0, 312 + 12);
     CenterWindow();
     candidateList_.SetFocus();
     return pal::FALSE;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "fit.h"
 #include "pal/com.h"
 #include "pal/controls.h"
+#include "pal/fit.h"
 #include "pal/keys.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
@@ -106,7 +106,7 @@ pal::BOOL CScreenLockDlg::OnInitDialog() {
     cancel_.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, {248, 100, 324, 128}, this,
                    pal::IDCANCEL);
     // The window is tall enough for its buttons and the margin it keeps at its sides below them.
-    FitClientHeight(*this, 128 + 16);
+    pal::FitClientSize(*this, 0, 128 + 16);
     // Over the frame, or in the middle of the screen while the frame is minimised by the lock.
     CenterWindow();
     edit_.SetFocus();

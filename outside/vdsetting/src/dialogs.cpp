@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pal/fit.h"
 #include "pal/keys.h"
 #include "pal/msgbox.h"
 #include "zelManage/preference.h"
@@ -99,6 +100,7 @@ pal::BOOL CUserInfoDlg::OnInitDialog() {
     }
     ok_.Create("OK", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_DEFPUSHBUTTON,
                {kWidth - kMargin - 80, y + 10, kWidth - kMargin, y + 38}, this, pal::IDOK);
+    pal::FitClientToChildren(*this, kMargin);
     CenterWindow();
     ok_.SetFocus();
     return pal::FALSE;
@@ -159,6 +161,7 @@ pal::BOOL CPreferenceDlg::OnInitDialog() {
                {kWidth - kMargin - 168, 144, kWidth - kMargin - 88, 172}, this, pal::IDOK);
     cancel_.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
                    {kWidth - kMargin - 80, 144, kWidth - kMargin, 172}, this, pal::IDCANCEL);
+    pal::FitClientToChildren(*this, kMargin);
     CenterWindow();
     confirm_.SetFocus();
     return pal::FALSE;

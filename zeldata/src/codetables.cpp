@@ -180,7 +180,12 @@ void ParseIndexComp(tagstTI_CODE_INDEX_COMP_ITEM& r, RowFields& f) {
     r.memberCode = f.Next();
 }
 
-constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_CODETABLE{"ZEL_CODETABLE", -1, nullptr};
+// A master that cannot be used goes to the day's log whatever the framework log's switches say:
+// it is what support reads first when a user's codes are missing.
+void CodeTableDayLogLine(ZELWEXLOG_FLAG kind, const char*, unsigned, const char* text) {
+    zel_GetILogFile()->WriteFlush("ZEL_CODETABLE", kind == ZELWEXLOG_ERROR ? 1 : 0, text);
+}
+constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_CODETABLE{"ZEL_CODETABLE", -1, nullptr, &CodeTableDayLogLine};
 
 // Why a master file that is there gives no table the user can trust, or nullptr: one that cannot
 // be read (a folder in its place, a read error), or one that is no text at all (a zero byte, a

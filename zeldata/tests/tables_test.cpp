@@ -12,13 +12,12 @@
 
 #include "../src/datamgr.h"
 #include "fixture.h"
-#include "framework_log.h"
-#include "pal/debug.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "paltest/recorder.h"
 #include "zeldata/codetable.h"
 #include "zeldata/ticodemgr.h"
+#include "zelutil/syspath.h"
 
 using namespace zeldata;
 using zdtest::Root;
@@ -158,10 +157,6 @@ TEST(CodeTables, AMasterThatIsThereAndCannotBeReadIsLoggedAndTold) {
             boxes.emplace_back(std::string(caption), std::string(text));
             return pal::IDOK;
         });
-    qbtest::FrameworkLogOn framework_log;
-    ASSERT_TRUE(framework_log.Open());
-    std::string log;
-    pal::SetDebugOutputSink([&](std::string_view line) { (log += line) += '\n'; });
     zelGetCodeTable(CT_TI_STOCK);
     zelGetCodeTable(CT_TI_ELW);
     zelGetCodeTable(CT_TI_INDEX);     // missing: nothing to tell
@@ -169,9 +164,12 @@ TEST(CodeTables, AMasterThatIsThereAndCannotBeReadIsLoggedAndTold) {
     EXPECT_TRUE(boxes.empty()) << "no box inside the lookup";
     paltest::PumpUntil([&] { return boxes.size() >= 2; }, std::chrono::seconds(10));
     paltest::PumpFor(std::chrono::milliseconds(200));
-    pal::SetDebugOutputSink(nullptr);
-    framework_log.Close();
     pal::SetMessageBoxHook(previous);
+    // The lines went to the day's log (the daily log object's own folder, made by it), whatever the
+    // framework log's switches say; they name this test's own files.
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GetRawSystemPath(7)) + "/log"))
+        if (entry.path().extension() == ".log") log += qbtest::ReadFile(entry.path());
     EXPECT_NE(log.find("Code table data file " + root.data + "/smast.dat is damaged"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Code table data file " + root.data + "/emast.dat could not be read"),

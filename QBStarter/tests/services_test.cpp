@@ -249,20 +249,12 @@ TEST(CrashReport, AFaultDuringARegistryWriteStillEndsTheProcess) {
     }
 }
 
-// Calls itself until the stack is gone (the flag, which never changes, keeps the compiler from
-// ending or looping the recursion).
-volatile bool g_deeper = true;
-[[gnu::noinline]] int Deeper(int depth) {
-    volatile char frame[512];
-    frame[0] = static_cast<char>(depth);
-    return (g_deeper ? Deeper(depth + 1) : 0) + frame[0];
-}
-
 // A thread that ran out of stack is reported too: the handler has a stack of its own.
 TEST(CrashReport, AStackOverflowIsReported) {
     qbtest::ResetRegistry();
     const std::string folder = MakeLauncherFolder("crash_overflow");
-    ASSERT_NO_FATAL_FAILURE(ExpectEndedByTheFilter(CrashInChild(folder, false, [] { Deeper(0); })));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEndedByTheFilter(CrashInChild(folder, false, [] { qbtest::OverflowTheStack(); })));
     int reports = 0;
     for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
         reports += entry.path().extension() == ".txt";

@@ -32,15 +32,6 @@ std::string ReadAll(const fs::path& path) {
     return text.str();
 }
 
-// Calls itself until the thread's stack is gone (the flag, which never changes, keeps the
-// compiler from ending or looping the recursion).
-volatile bool g_deeper = true;
-[[gnu::noinline]] int Deeper(int depth) {
-    volatile char frame[512];
-    frame[0] = static_cast<char>(depth);
-    return (g_deeper ? Deeper(depth + 1) : 0) + frame[0];
-}
-
 struct Crash {
     const char* name;
     std::function<void()> cause;
@@ -60,7 +51,8 @@ TEST(CrashReport, TheReasonReachesTheReportTheLogAndTheMarker) {
          SIGABRT, "thread rule broken at crash_report_test.cpp("},
         {"signal", [] { std::raise(SIGSEGV); }, SIGSEGV, "fatal signal 11 (Segmentation fault)"},
         // The handler cannot run on the stack that ran out: it has one of its own.
-        {"stack_overflow", [] { Deeper(0); }, SIGSEGV, "fatal signal 11 (Segmentation fault)"},
+        {"stack_overflow", [] { qbtest::OverflowTheStack(); }, SIGSEGV,
+         "fatal signal 11 (Segmentation fault)"},
         {"exception",
          [] {
              std::thread other([] { throw std::runtime_error("the reply was lost"); });

@@ -5,18 +5,10 @@
 #include <csignal>
 #include <exception>
 
+#include "qbtest.h"
 #include "wexserver/failure_handlers.h"
 
 namespace {
-
-// Calls itself until the stack is gone (the flag, which never changes, keeps the compiler from
-// ending or looping the recursion).
-volatile bool g_deeper = true;
-[[gnu::noinline]] int Deeper(int depth) {
-    volatile char frame[512];
-    frame[0] = static_cast<char>(depth);
-    return (g_deeper ? Deeper(depth + 1) : 0) + frame[0];
-}
 
 TEST(FailureHandlers, EndWithAFailureCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -42,7 +34,7 @@ TEST(FailureHandlers, EndWithAFailureCode) {
     EXPECT_EXIT(
         {
             wexsvr::InstallFailureHandlers();
-            Deeper(0);
+            qbtest::OverflowTheStack();
         },
         testing::ExitedWithCode(128 + SIGSEGV), "fatal signal");
 }

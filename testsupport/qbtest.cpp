@@ -89,6 +89,17 @@ long ThreadPageFaults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
+namespace {
+// Never changes: it keeps the compiler from ending or looping the recursion.
+volatile bool g_deeper = true;
+}  // namespace
+
+[[gnu::noinline]] int OverflowTheStack(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return (g_deeper ? OverflowTheStack(depth + 1) : 0) + frame[0];
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     fs::path p(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path());

@@ -32,6 +32,9 @@ void InFreshProcess(const std::function<void()>& check);
 std::string HelperPath(const std::string& name);
 // Page faults the calling thread has taken so far (minor and major).
 long ThreadPageFaults();
+// Calls itself until the calling thread's stack is gone (for the crash handlers' tests): ends in
+// a fault, never in a return.
+int OverflowTheStack(int depth = 0);
 // Writes bytes to a file, creating its folders.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -555,9 +555,19 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
             "Usage: qbmain_demo [PICTURE_FOLDER]\n"
+            "       qbmain_demo --stage-world FOLDER\n"
             "Runs the system on this machine (local host, download server, launcher, main program),\n"
             "walks the trading road from the screen menu and saves a picture of each step\n"
-            "(default folder: demo-pictures).\n");
+            "(default folder: demo-pictures).\n"
+            "With --stage-world, only stages the demo's world in FOLDER (FOLDER/trade with the programs\n"
+            "of this program's own folder, FOLDER/fixtures for the local host), registered as the\n"
+            "installation of the user the environment names, and ends.\n");
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--stage-world") == 0) {
+        const std::string own = fs::path(pal::Process::ProgramPath()).parent_path().string();
+        StageWorld(fs::absolute(argv[2]).string(),
+                   {own, DEMO_FIXTURES, DEMO_SAMPLE_SCREEN, DEMO_WEB_START_PAGE});
         return 0;
     }
     if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {

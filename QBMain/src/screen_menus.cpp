@@ -14,13 +14,35 @@ ScreenInfo ScreenInfoOf(const zelcore::STUICONTENTINFO& content) {
     return info;
 }
 
-int CScreenMenus::FillNode(MenuNode& node, const std::vector<TitleEntry>& table, std::size_t& at,
-                           const ScreenLookup& lookup) {
-    int added = 0;
-    for (; at < table.size(); ++at) {
-        const TitleEntry& e = table[at];
-        if (e.kind == '}') return added;
-        if (e.kind == '#') {
+// The table is a file of the installation, so its nesting has no bound: the levels being filled
+// are kept on a list of our own, never on the call stack. A '{' opens a level (its node number
+// taken as it opens), its '}' closes it, and the end of the table closes every open level; a
+// level that holds nothing is dropped, and a '}' with no level open ends the table.
+void CScreenMenus::FillTree(const std::vector<TitleEntry>& table, const ScreenLookup& lookup) {
+    struct Level {
+        int id = 0;
+        const std::string* title = nullptr;
+        MenuNode node;
+    };
+    std::vector<Level> open(1);  // the root
+    const auto close = [&] {
+        Level done = std::move(open.back());
+        open.pop_back();
+        if (done.node.items.empty()) return;
+        nodes_[done.id] = std::move(done.node);
+        MenuItem item;
+        item.kind = '{';
+        item.node = done.id;
+        item.title = *done.title;
+        item.enabled = 1;
+        open.back().node.items.push_back(item);
+    };
+    for (const TitleEntry& e : table) {
+        MenuNode& node = open.back().node;
+        if (e.kind == '}') {
+            if (open.size() == 1) break;
+            close();
+        } else if (e.kind == '#') {
             ScreenInfo info;
             if (!lookup(e.number, info)) continue;  // unknown screen
             MenuItem item;
@@ -37,31 +59,17 @@ int CScreenMenus::FillNode(MenuNode& node, const std::vector<TitleEntry>& table,
                 continue;
             }
             node.items.push_back(item);
-            ++added;
         } else if (e.kind == '{') {
-            const int id = next_node_++;
-            MenuNode sub;
-            ++at;
-            const int inner = FillNode(sub, table, at, lookup);
-            if (at >= table.size()) --at;  // the inner fill reached the end: the outer one ends too
-            if (inner > 0) {
-                nodes_[id] = std::move(sub);
-                MenuItem item;
-                item.kind = '{';
-                item.node = id;
-                item.title = e.title;
-                item.enabled = 1;
-                node.items.push_back(item);
-                ++added;
-            }
+            open.push_back(Level{next_node_++, &e.title, {}});
         } else if (e.kind == '~') {
             MenuItem item;
             item.kind = '~';
             node.items.push_back(item);
-            ++added;
         }
     }
-    return added;
+    while (open.size() > 1)
+        close();
+    if (!open.front().node.items.empty()) nodes_[0] = std::move(open.front().node);
 }
 
 void CScreenMenus::Build(const std::vector<TitleEntry>& table, const ScreenLookup& lookup) {
@@ -71,9 +79,7 @@ void CScreenMenus::Build(const std::vector<TitleEntry>& table, const ScreenLooku
     counter_ = 0;
     commands_.clear();
     nodes_.clear();
-    MenuNode root;
-    std::size_t at = 0;
-    if (FillNode(root, table, at, lookup) > 0) nodes_[0] = std::move(root);
+    FillTree(table, lookup);
 }
 
 int CScreenMenus::ScreenOfCommand(int command) const {

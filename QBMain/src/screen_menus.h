@@ -65,8 +65,7 @@ public:
     void Remove(pal::HMENU frame_menu);
 
 private:
-    int FillNode(MenuNode& node, const std::vector<TitleEntry>& table, std::size_t& at,
-                 const ScreenLookup& lookup);
+    void FillTree(const std::vector<TitleEntry>& table, const ScreenLookup& lookup);
     void InsertItems(pal::HMENU popup, const MenuNode& node, int position);
 
     bool built_ = false;

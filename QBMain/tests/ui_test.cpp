@@ -154,6 +154,33 @@ TEST(ScreenMenus, TreeCommandsAndTexts) {
     pal::DestroyMenu(frame);
 }
 
+// A title table is a file of the installation: however deep its sub-menus nest (here 200,000
+// levels, closed or left open at the end), the tree is built, each level holding the next and the
+// deepest the screen.
+TEST(ScreenMenus, AnyDepthOfNestingIsBuilt) {
+    constexpr int kDepth = 200000;
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "left open");
+        std::vector<TitleEntry> table(kDepth, TitleEntry{'{', 0, "Level", ""});
+        table.push_back({'#', 1000, "", ""});
+        if (closed) table.insert(table.end(), kDepth, TitleEntry{'}', 0, "", ""});
+        table.push_back({'#', 9999, "", ""});  // after the last closer: on the root, when closed
+        CScreenMenus menus;
+        menus.Build(table, Lookup());
+        ASSERT_EQ(menus.Nodes().size(), static_cast<std::size_t>(kDepth) + 1);
+        const MenuNode* node = &menus.Nodes().at(0);
+        ASSERT_EQ(node->items.size(), closed ? 2u : 1u);
+        for (int level = 0; level < kDepth; ++level) {
+            ASSERT_EQ(node->items.front().kind, '{') << level;
+            node = &menus.Nodes().at(node->items.front().node);
+        }
+        ASSERT_EQ(node->items.size(), closed ? 1u : 2u);
+        EXPECT_EQ(node->items.front().screen, 1000);
+        EXPECT_EQ(menus.ScreenOfCommand(13000), 1000);
+        EXPECT_EQ(menus.ScreenOfCommand(13001), 9999);
+    }
+}
+
 // ---- tickers --------------------------------------------------------------------------------
 
 StockRecord Stock(int n) {

@@ -136,8 +136,8 @@ void CQBStarter::Message(const std::string& text, pal::UINT type) {
     pal::MessageBox(m_hWnd, text.c_str(), kCaption, type);
 }
 
-void CQBStarter::SetLaunchKey(const std::string& value) {
-    WriteRegistryString((std::string(kRegRoot) + "\\System").c_str(), "ncConnKey", value);
+bool CQBStarter::SetLaunchKey(const std::string& value) {
+    return WriteRegistryString((std::string(kRegRoot) + "\\System").c_str(), "ncConnKey", value) != 0;
 }
 
 // --- creation ---
@@ -986,7 +986,17 @@ bool CQBStarter::DoExec() {
         ResetAndClose();
         return false;
     }
-    SetLaunchKey(key);
+    // The main program takes the session by this key: one it cannot read (a registry on a full
+    // disk) would end it at its start with no word. The user is told what failed instead.
+    if (!SetLaunchKey(key)) {
+        failure = "The session could not be handed to the program: the registry (" +
+                  pal::Registry::StorePath(pal::HKEY_CURRENT_USER) +
+                  ") could not be written. Please check the free disk space and try again.";
+        WriteStarterLog(1, "CQBStarter::DoExec", failure);
+        Message(failure);
+        ResetAndClose();
+        return false;
+    }
     ShowWindow(pal::SW_HIDE);
     const bool test = context_.test_mode && *context_.test_mode;
     main_pid_ = 0;

@@ -129,7 +129,7 @@ private:
     void LayoutPanel();
     void SetButtonBackgrounds();
     void LoadImages();
-    void SetLaunchKey(const std::string& value);
+    bool SetLaunchKey(const std::string& value);
     void Message(const std::string& text, pal::UINT type = pal::MB_OK);
     void RepaintStatus();
     void StopFetchUpdate();

@@ -341,9 +341,16 @@ void CTitleDialog::PrepareTemplate(const char* caption, int width, int height) {
     m_template.rect = pal::RECT{0, 0, width, height};
 }
 
+CTitleDialog::~CTitleDialog() {
+    if (icon_ != nullptr) pal::DestroyIcon(icon_);
+}
+
 BOOL CTitleDialog::OnInitDialog() {
     font_ = MakeFont("Kib", 9, false);
     SetFont(font_.get());
+    if (icon_ == nullptr) icon_ = pal::LoadIcon(pal::Resources::ModuleHandle(kResourceModule), kLauncherIcon);
+    SetIcon(icon_, TRUE);
+    SetIcon(icon_, FALSE);
     CenterWindow();
     return TRUE;
 }
@@ -417,14 +424,24 @@ void CTitleDialog::OnPaint() {
     pal::RECT body{0, kCaptionHeight, rc.right, rc.bottom};
     PaintBody(dc, body);
     FrameColor(dc, rc, active_ ? pal::RGB(9, 11, 15) : pal::RGB(81, 85, 115));
-    auto font = MakeFont("Kib", 12, false);
-    pal::CFont* old = dc.SelectObject(font.get());
+    // The caption's font: "Kib", 16 pixels high, in the Thai set, so that a Thai title shows.
+    pal::LOGFONT lf;
+    lf.lfHeight = 16;
+    lf.lfWeight = pal::FW_NORMAL;
+    lf.lfCharSet = pal::THAI_CHARSET;
+    std::strncpy(lf.lfFaceName, "Kib", sizeof lf.lfFaceName - 1);
+    pal::CFont font;
+    font.CreateFontIndirect(&lf);
+    pal::CFont* old = dc.SelectObject(&font);
     dc.SetBkMode(pal::TRANSPARENT);
     dc.SetTextColor(pal::RGB(255, 255, 255));
     pal::RECT title{6, 0, rc.right - kCaptionHeight, kCaptionHeight};
     dc.DrawText("  " + GetWindowText(), &title,
                 pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
     dc.SelectObject(old);
+    // The close box is a drawn cross where the original shows its icon 0x81: that icon is the
+    // program's own picture here (the dialogs' and the login window's icon), and a box showing it
+    // would not read as a close box. It lights when hovered and pressed, as the icon does.
     const pal::RECT box = CloseBox();
     if (close_hot_) dc.FillSolidRect(&box, close_pressed_ ? pal::RGB(120, 30, 30) : pal::RGB(200, 50, 50));
     pal::CPen pen(pal::PS_SOLID, 2, pal::RGB(255, 255, 255));
@@ -526,11 +543,8 @@ BOOL CResetPINDlg::OnInitDialog() {
 void CResetPINDlg::OnOK() {
     const std::string pin = m_edPIN.GetWindowText();
     const std::string confirm = m_edConfirm.GetWindowText();
-    // An empty PIN is no PIN: it is asked for again rather than sent.
-    if (pin.empty()) {
-        Warn(this, "Please enter the new PIN.", m_edPIN);
-        return;
-    }
+    // Only the agreement of the two fields is checked here (two empty ones agree): whether a PIN
+    // will do is the host's to judge, and its answer comes back as a sign-on event.
     if (pin != confirm) {
         Warn(this, "Initial PIN and confirming PIN do not match.", m_edConfirm);
         return;

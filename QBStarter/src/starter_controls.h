@@ -143,6 +143,7 @@ private:
 // A dialog whose caption strip and close box it paints itself.
 class CTitleDialog : public pal::CDialog {
 public:
+    ~CTitleDialog() override;
     static constexpr int kCaptionHeight = 26;
     bool CloseBoxHot() const { return close_hot_; }
 
@@ -163,6 +164,7 @@ protected:
     bool close_hot_ = false;
     bool close_pressed_ = false;
     std::unique_ptr<pal::CFont> font_;
+    pal::HICON icon_ = nullptr;  // icon 0x81, destroyed with the dialog object
 };
 
 class CPasswordChangeDlg : public CTitleDialog {

@@ -8,14 +8,18 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "pal/crash_report.h"
 #include "pal/debug.h"
 #include "pal/paths.h"
 #include "pal/process.h"
@@ -58,17 +62,36 @@ std::optional<std::string> SessionOf(pal::DWORD pid) {
     return std::string("default");
 }
 
+// How deep the calling thread is inside the launcher's registry routines. The crash report's own
+// registry write is skipped on a thread inside one: it may hold the registry store's lock, which
+// the faulting thread would then wait on for ever.
+thread_local int t_registry_depth = 0;
+
+struct InRegistry {
+    InRegistry() { ++t_registry_depth; }
+    ~InRegistry() { --t_registry_depth; }
+    InRegistry(const InRegistry&) = delete;
+    InRegistry& operator=(const InRegistry&) = delete;
+};
+
+// The folder of the crash reports, resolved before any crash (InitLog): the handler builds no
+// path of its own.
+char g_report_folder[1024];
+
 }  // namespace
 
 int SetRegString(const char* subkey, const char* name, const std::string& text) {
+    const InRegistry guard;
     return pal::Registry::SetString(pal::HKEY_CURRENT_USER, SubkeyPath(subkey), name, text) ? 1 : 0;
 }
 
 int SetRegDword(const char* subkey, const char* name, pal::DWORD value) {
+    const InRegistry guard;
     return pal::Registry::SetDword(pal::HKEY_CURRENT_USER, SubkeyPath(subkey), name, value) ? 1 : 0;
 }
 
 int GetRegDword(const char* subkey, const char* name, pal::DWORD def, pal::DWORD* result) {
+    const InRegistry guard;
     *result = def;
     const auto value = pal::Registry::GetDword(pal::HKEY_CURRENT_USER, SubkeyPath(subkey), name);
     if (!value) return 0;
@@ -77,6 +100,7 @@ int GetRegDword(const char* subkey, const char* name, pal::DWORD def, pal::DWORD
 }
 
 int GetRegString(const char* subkey, const char* name, std::string* result) {
+    const InRegistry guard;
     result->clear();
     const auto value = pal::Registry::GetString(pal::HKEY_CURRENT_USER, SubkeyPath(subkey), name);
     if (!value) return 0;
@@ -91,10 +115,12 @@ int GetSavedLoginId(std::string* buffer) {
 }
 
 int WriteRegistryString(const char* key_path, const char* name, const std::string& text) {
+    const InRegistry guard;
     return pal::Registry::SetString(pal::HKEY_CURRENT_USER, key_path, name, text) ? 1 : 0;
 }
 
 int ReadPathValue(const char* key_path, std::string* text) {
+    const InRegistry guard;
     text->clear();
     const auto value = pal::Registry::GetString(pal::HKEY_CURRENT_USER, key_path, "Path");
     if (!value) return 0;
@@ -153,6 +179,9 @@ void CQBStarterLog::InitLog(const std::string& launcher_folder) {
             file_ = nullptr;
         }
         path_ = pal::ResolvePath(launcher_folder + "/system/log/starter.log");
+        std::snprintf(g_report_folder, sizeof g_report_folder, "%s",
+                      pal::ResolvePath(launcher_folder + "/system/log").c_str());
+        pal::NoteLocalTimeOffset();
         bool append = false;
         struct stat st {};
         if (::stat(path_.c_str(), &st) == 0) {
@@ -182,10 +211,21 @@ void CQBStarterLog::Write(int level, const char* function, const std::string& te
     writer_.store(std::thread::id());
 }
 
-void CQBStarterLog::WriteFromCrash(int level, const char* function, const std::string& text) {
+void CQBStarterLog::WriteFromCrash(int level, const char* function, const char* text) {
     if (writer_.load() == std::this_thread::get_id()) return;
     std::unique_lock<std::timed_mutex> lock(mutex_, std::chrono::seconds(2));
-    if (lock.owns_lock()) WriteLocked(level, function, text);
+    if (!lock.owns_lock() || !file_) return;
+    const pal::SYSTEMTIME now = pal::CrashLocalTime();
+    char line[1200];
+    const int length = std::snprintf(line, sizeof line, "\n[%02d:%02d] [%d] [%s] %s", now.wHour, now.wMinute,
+                                     level, function ? function : "", text);
+    // Whatever the stream still holds goes first; nobody else writes it while the lock is held.
+    std::fflush(file_);
+    if (length > 0) {
+        const ssize_t written =
+            ::write(::fileno(file_), line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+        (void)written;
+    }
 }
 
 void CQBStarterLog::WriteLocked(int level, const char* function, const std::string& text) {
@@ -247,6 +287,30 @@ constexpr CodeName kCodeNames[] = {
     {0xC00000FD, "STACK_OVERFLOW"},
 };
 
+// The name of an exception code without allocating: the table, else the system's text of the
+// signal a code stands for.
+const char* CodeName(pal::DWORD code) {
+    for (const auto& entry : kCodeNames)
+        if (entry.code == code) return entry.name;
+    if (code >= 0xE0000000u) {
+        if (const char* text = sigdescr_np(static_cast<int>(code - 0xE0000000u))) return text;
+    }
+    return "signal";
+}
+
+void WriteAll(int fd, const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Runs on the faulting thread inside the signal handler: it allocates nothing and takes no lock
+// the faulting thread may hold, except the registry write at its end (see there).
 void ReportCrash(int sig, siginfo_t* info, void* context) {
     const pal::DWORD code = ExceptionCodeOfSignal(sig, info ? info->si_code : 0);
     void* address = info ? info->si_addr : nullptr;
@@ -256,32 +320,32 @@ void ReportCrash(int sig, siginfo_t* info, void* context) {
 #else
     (void)context;
 #endif
-    SetRegDword("OPTIONS", "NORMAL_TERMINATE", 1);
-    std::string module = "null";
+    const char* module = "null";
     Dl_info dl{};
     if (address && dladdr(address, &dl) && dl.dli_fname) {
-        module = dl.dli_fname;
-        const auto slash = module.rfind('/');
-        if (slash != std::string::npos) module = module.substr(slash + 1);
+        const char* slash = std::strrchr(dl.dli_fname, '/');
+        module = slash ? slash + 1 : dl.dli_fname;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%y%m%d_%H%M%S", &tm);
-    const std::string folder = pal::ResolvePath(LauncherFolders().launcher + "/system/log");
-    const std::string report = folder + "/" + stamp + module + ".txt";
-    const int fd = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pal::SYSTEMTIME now = pal::CrashLocalTime();
+    char report[1400];
+    if (g_report_folder[0] != '\0') {
+        std::snprintf(report, sizeof report, "%s/%02d%02d%02d_%02d%02d%02d%s.txt", g_report_folder,
+                      now.wYear % 100, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, module);
+    } else {
+        // Before the log was opened: the folder as the launcher's folder names it.
+        std::snprintf(report, sizeof report, "%s/system/log/%02d%02d%02d_%02d%02d%02d%s.txt",
+                      LauncherFolders().launcher.c_str(), now.wYear % 100, now.wMonth, now.wDay, now.wHour,
+                      now.wMinute, now.wSecond, module);
+    }
+    const int fd = ::open(report, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     char header[512];
     std::snprintf(
         header, sizeof header,
         "Unhandled exception has occured\n\t   ExceptionCode: %X (%s)\n\tExceptionAddress: %lX (%s)\n", code,
-        ExceptionCodeName(code).c_str(), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)),
-        module.c_str());
+        CodeName(code), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)), module);
+    char text[1600];
     if (fd < 0) {
-        char text[400];
-        std::snprintf(text, sizeof text, "Failed to create dump file '%s' (error %d)", report.c_str(), errno);
-        CQBStarterLog::Instance().WriteFromCrash(0, "TopLevelExceptionFilter", text);
+        std::snprintf(text, sizeof text, "Failed to create dump file '%s' (error %d)", report, errno);
     } else {
         const ssize_t written = ::write(fd, header, std::strlen(header));
         const int error = written > 0 ? 0 : errno;
@@ -289,19 +353,28 @@ void ReportCrash(int sig, siginfo_t* info, void* context) {
         const int count = backtrace(frames, 64);
         backtrace_symbols_fd(frames, count, fd);
         ::close(fd);
-        char text[400];
         if (written > 0) {
-            std::snprintf(text, sizeof text, "Success: Saved dump file to '%s'", report.c_str());
+            std::snprintf(text, sizeof text, "Success: Saved dump file to '%s'", report);
         } else {
-            std::snprintf(text, sizeof text, "Failed to save dump file to '%s' (error %d)", report.c_str(),
-                          error);
+            std::snprintf(text, sizeof text, "Failed to save dump file to '%s' (error %d)", report, error);
         }
-        CQBStarterLog::Instance().WriteFromCrash(0, "TopLevelExceptionFilter", text);
     }
+    CQBStarterLog::Instance().WriteFromCrash(0, "TopLevelExceptionFilter", text);
     // The text goes to the error output, not into a message box: no window can be shown safely
     // from inside a fault.
-    ssize_t shown = ::write(STDERR_FILENO, header, std::strlen(header));
-    (void)shown;
+    WriteAll(STDERR_FILENO, header);
+
+    // The mark for the next start comes last, though the first step elsewhere: the registry
+    // write is the one step that allocates and locks, so a second fault or a hang in it can no
+    // longer cost the report (the watchdog ends a hang). A thread that faulted inside a registry
+    // routine may hold the store's lock: it writes no mark and says so.
+    if (t_registry_depth > 0) {
+        CQBStarterLog::Instance().WriteFromCrash(
+            0, "TopLevelExceptionFilter",
+            "NORMAL_TERMINATE not written: the fault came inside a registry write");
+        return;
+    }
+    SetRegDword("OPTIONS", "NORMAL_TERMINATE", 1);
 }
 
 void CrashHandler(int sig, siginfo_t* info, void* context) {
@@ -309,7 +382,10 @@ void CrashHandler(int sig, siginfo_t* info, void* context) {
     // process at once.
     for (int s : kFatalSignals)
         ::signal(s, SIG_DFL);
-    if (!g_quiet.load() && !g_report_made.exchange(true)) ReportCrash(sig, info, context);
+    if (!g_quiet.load() && !g_report_made.exchange(true)) {
+        pal::StartCrashWatchdog(128 + sig);
+        ReportCrash(sig, info, context);
+    }
     // Ended with a failure, as the shell reports a signal: a crash is never an exit code 0 that a
     // watching program would take for a normal end.
     ::_exit(128 + sig);
@@ -318,9 +394,14 @@ void CrashHandler(int sig, siginfo_t* info, void* context) {
 }  // namespace
 
 void InstallCrashFilter() {
+    pal::NoteLocalTimeOffset();
+    pal::UseCrashStack();
+    // The first backtrace loads the unwinder; it happens here, not after a crash.
+    void* frame[1];
+    backtrace(frame, 1);
     struct sigaction action {};
     action.sa_sigaction = CrashHandler;
-    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int s : kFatalSignals)
         ::sigaction(s, &action, nullptr);
@@ -331,10 +412,7 @@ void SetCrashFilterQuiet(bool quiet) {
 }
 
 std::string ExceptionCodeName(pal::DWORD code) {
-    for (const auto& entry : kCodeNames)
-        if (entry.code == code) return entry.name;
-    std::string text = "signal";
-    if (code >= 0xE0000000u) text = strsignal(static_cast<int>(code - 0xE0000000u));
+    std::string text = CodeName(code);
     for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';
     return text.substr(0, 511);

@@ -58,7 +58,9 @@ public:
     // A line of the crash report, from the faulting thread: skipped when that thread faulted
     // inside a line of its own (its lock is never given back), and waits at most two seconds for
     // another thread's line, so that the report never keeps the process from ending.
-    void WriteFromCrash(int level, const char* function, const std::string& text);
+    // It allocates nothing and reads the clock without the time-zone lock; the line goes to the
+    // log only (the report's own text goes to the error output).
+    void WriteFromCrash(int level, const char* function, const char* text);
     const std::string& Path() const { return path_; }
 
 private:
@@ -80,10 +82,10 @@ struct LauncherRuntimeFlags {
     static LauncherRuntimeFlags& Get();
 };
 
-// Crash report: installs the handlers of fatal signals. A crash sets OPTIONS
-// "NORMAL_TERMINATE" to 1, writes a backtrace report into the log folder (once per process)
-// and ends the process with a non-zero exit code. The report is a text in place of a minidump
-// and lies with starter.log, whose line names it.
+// Crash report: installs the handlers of fatal signals (on a stack of their own for the calling
+// thread). A crash writes a backtrace report into the log folder (once per process), sets OPTIONS
+// "NORMAL_TERMINATE" to 1 and ends the process with a non-zero exit code. The report is a text in
+// place of a minidump and lies with starter.log, whose line names it.
 void InstallCrashFilter();
 // Quiet mode: a crash ends the process without a report.
 void SetCrashFilterQuiet(bool quiet);

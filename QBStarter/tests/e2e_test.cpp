@@ -330,3 +330,50 @@ TEST_F(LauncherEndToEnd, OnADesktopTheWindowMenuOpensTheAboutBoxAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged files of the installation and a registry that cannot be written: the user is told what
+// failed, not that the server does not answer or that the program ended.
+TEST_F(LauncherEndToEnd, ADamagedHostKeyIsToldAsThisInstallationsKey) {
+    qbtest::WriteFile(trade_ + "/System Data/HostKey.pem", std::string("\x01\x9c random bytes \xff\xfe", 18));
+    WriteServerFiles({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+    ASSERT_NE(StartLauncher("user1", "pw"), 0u);
+    ASSERT_TRUE(WaitLog("Sign-on refused")) << Log();
+    EXPECT_TRUE(
+        LogHas("Sign-on refused : The host key of this installation (System Data/HostKey.pem) could not "
+               "be read."))
+        << Log();
+    EXPECT_FALSE(LogHas("the server could not be reached")) << Log();
+    EXPECT_FALSE(fs::exists(trade_ + "/qbmain_done.txt"));
+}
+
+// The registry's lock is a folder here, so that every write of the user's registry fails while it
+// can still be read (as on a full disk; root can write a full-permission-less file, not this).
+TEST_F(LauncherEndToEnd, ARegistryThatCannotBeWrittenIsToldBeforeTheMainProgramStarts) {
+    WriteServerFiles({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+    ASSERT_NE(StartLauncher("user2", "pw"), 0u);
+    ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
+    ASSERT_TRUE(NoLauncherLeft());
+    qbtest::WriteFile(trade_ + "/qbmain_stop", "");
+    while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
+        pal::Process::Wait(pid, 5000);
+    for (const char* left : {"qbmain_stop", "qbmain_done.txt", "System/log/starter.log"})
+        fs::remove(trade_ + "/" + left);
+
+    const std::string lock = pal::Registry::StorePath(pal::HKEY_CURRENT_USER) + ".lock";
+    fs::remove(lock);
+    fs::create_directories(lock);
+    ASSERT_NE(StartLauncher("user2", "pw"), 0u);
+    ASSERT_TRUE(WaitLog("could not be written")) << Log();
+    fs::remove_all(lock);
+    EXPECT_TRUE(LogHas("The session could not be handed to the program: the registry (" +
+                       pal::Registry::StorePath(pal::HKEY_CURRENT_USER) + ") could not be written."))
+        << Log();
+    EXPECT_FALSE(LogHas("The executed process is terminated")) << Log();
+    // No main program was started on a key it could not read (the box waits for the user).
+    EXPECT_FALSE(LogHas("Exe Path : ")) << Log();
+    EXPECT_EQ(qbstarter::FirstProcessByName("QBMain"), 0u);
+}
+
+}  // namespace

@@ -655,22 +655,53 @@ TEST_F(LoginWindowTest, LogOffEndsTheLauncherAndARepeatNoticeEndsTheSignOn) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(LoginWindowTest, ThePinDialogRefusesAnEmptyPin) {
+// The PIN dialog checks only that both fields agree: two empty fields agree, and the host judges
+// the PIN.
+TEST_F(LoginWindowTest, ThePinDialogTakesAnyTwoEqualPinsEvenEmptyOnes) {
     paltest::GuiApp();
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "typed");
+        boxes_.clear();
+        CResetPINDlg dialog;
+        dialog.m_strNewPIN = "stale";
+        QTimer::singleShot(50, [&] {
+            if (!empty) {
+                dialog.m_edPIN.SetWindowText("1234");
+                dialog.m_edConfirm.SetWindowText("1235");
+                dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+                dialog.m_edConfirm.SetWindowText("1234");
+            }
+            dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+            // A dialog that refused its OK would stay up: it is ended with a code of its own.
+            QTimer::singleShot(2000, &dialog, [&] { dialog.EndDialog(99); });
+        });
+        EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+        if (empty) {
+            EXPECT_TRUE(boxes_.empty());
+            EXPECT_EQ(dialog.m_strNewPIN, "");
+        } else {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0], "Initial PIN and confirming PIN do not match.");
+            EXPECT_EQ(dialog.m_strNewPIN, "1234");
+        }
+    }
+}
+
+// The small dialogs carry the launcher's icon, and their caption is written in the Thai set: the
+// bytes A1 A1 A1 A1 are four Thai letters there (in the Korean set, two blank full-width spaces).
+TEST_F(LoginWindowTest, TheSmallDialogsCarryTheIconAndWriteThaiCaptions) {
     CResetPINDlg dialog;
-    QTimer::singleShot(50, [&] {
-        dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);  // both fields empty
-        dialog.m_edPIN.SetWindowText("1234");
-        dialog.m_edConfirm.SetWindowText("1235");
-        dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
-        dialog.m_edConfirm.SetWindowText("1234");
-        dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
-    });
-    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0], "Please enter the new PIN.");
-    EXPECT_EQ(boxes_[1], "Initial PIN and confirming PIN do not match.");
-    EXPECT_EQ(dialog.m_strNewPIN, "1234");
+    ASSERT_TRUE(dialog.CreateDlg());
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+    dialog.SetWindowText("\xA1\xA1\xA1\xA1");
+    paltest::ShowAndExpose(dialog);
+    const QImage caption = paltest::Grab(dialog).copy(0, 0, 200, CTitleDialog::kCaptionHeight);
+    int lit = 0;
+    for (int y = 3; y < caption.height() - 3; ++y)
+        for (int x = 3; x < caption.width(); ++x)
+            lit += qGray(caption.pixel(x, y)) > 128;
+    EXPECT_GT(lit, 20);
+    dialog.DestroyWindow();
 }
 
 // The close box of the small dialogs lights while the pointer is over it, and goes out when the

@@ -7,11 +7,13 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "pal/debug.h"
 #include "pal/process.h"
@@ -210,6 +212,56 @@ TEST(CrashReport, AFaultWhileALogLineIsWrittenStillEndsTheProcess) {
     for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
         reports += entry.path().extension() == ".txt";
     EXPECT_EQ(reports, 1);
+}
+
+// A fault that comes while a thread writes the registry, over and over (so that, nearly always, it
+// holds the registry store's lock when the fault comes), still ends the process with its report:
+// the handler never waits on a lock its own thread holds.
+TEST(CrashReport, AFaultDuringARegistryWriteStillEndsTheProcess) {
+    const auto fault = [] {
+        std::atomic<int> writes{0};
+        std::thread writer([&writes] {
+            for (pal::DWORD i = 0;; ++i) {
+                SetRegDword("OPTIONS", "COUNTER", i);
+                writes.fetch_add(1);
+            }
+        });
+        while (writes.load() < 3)
+            usleep(1000);
+        pthread_kill(writer.native_handle(), SIGSEGV);
+        writer.join();  // the process ends in the handler, on the writer's thread
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        qbtest::ResetRegistry();
+        const std::string folder = MakeLauncherFolder("crash_in_registry_" + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(ExpectEndedByTheFilter(CrashInChild(folder, false, fault)));
+        int reports = 0;
+        for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
+            reports += entry.path().extension() == ".txt";
+        EXPECT_EQ(reports, 1);
+        // The run is marked abnormal, or the log says why it could not be.
+        pal::DWORD flag = 0;
+        GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag);
+        const std::string log = qbtest::ReadFile(folder + "/system/log/starter.log");
+        EXPECT_TRUE(flag == 1 || log.find("NORMAL_TERMINATE not written") != std::string::npos) << log;
+        EXPECT_NE(log.find("Success: Saved dump file to '"), std::string::npos) << log;
+    }
+}
+
+// A thread that ran out of stack is reported too: the handler has a stack of its own.
+TEST(CrashReport, AStackOverflowIsReported) {
+    qbtest::ResetRegistry();
+    const std::string folder = MakeLauncherFolder("crash_overflow");
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEndedByTheFilter(CrashInChild(folder, false, [] { qbtest::OverflowTheStack(); })));
+    int reports = 0;
+    for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
+        reports += entry.path().extension() == ".txt";
+    EXPECT_EQ(reports, 1);
+    pal::DWORD flag = 0;
+    GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag);
+    EXPECT_EQ(flag, 1u);
 }
 
 TEST(CrashReport, QuietModeEndsWithoutAReport) {

@@ -29,12 +29,17 @@ FilePtr OpenRead(const std::string& path) {
 }
 
 // An 8-byte number of the patch format: bytes 0-3 the little-endian magnitude, the top bit of
-// byte 7 the sign; bytes 4-6 and the other bits of byte 7 are ignored.
-std::int64_t ReadOfft(const unsigned char* b) {
-    const std::int64_t magnitude = static_cast<std::int64_t>(b[0]) | (static_cast<std::int64_t>(b[1]) << 8) |
-                                   (static_cast<std::int64_t>(b[2]) << 16) |
-                                   (static_cast<std::int64_t>(b[3]) << 24);
-    return (b[7] & 0x80) != 0 ? -magnitude : magnitude;
+// byte 7 the sign; bytes 4-6 and the other bits of byte 7 are ignored. The format keeps every
+// number below 2 GB (its readers take the magnitude as a signed 32-bit value); a magnitude of
+// 2 GB or more is out of range and false, so that no length of 2 to 4 GB is ever allocated or
+// sought and the patch fails as one with a negative length does.
+bool ReadOfft(const unsigned char* b, std::int64_t& value) {
+    const std::uint32_t magnitude =
+        static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+        (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    if (magnitude > 0x7FFFFFFFu) return false;
+    value = (b[7] & 0x80) != 0 ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
 }
 
 // One bzip2 stream read from a patch file at an offset.
@@ -125,6 +130,18 @@ std::uint32_t FoldCrc(std::uint32_t value, const unsigned char* data, std::size_
     return value;
 }
 
+// Whether the bytes after a stream (`rest`, what the reader had taken beyond it, then the file)
+// begin another bzip2 stream: "BZh" and a block size digit. Reads from `in` into `rest` only as
+// far as the four bytes of that header, so `rest` stays within the reader's limit of unused bytes.
+bool StartsAStream(std::FILE* in, std::vector<char>& rest) {
+    while (rest.size() < 4) {
+        const int c = std::fgetc(in);
+        if (c == EOF) return false;
+        rest.push_back(static_cast<char>(c));
+    }
+    return rest[0] == 'B' && rest[1] == 'Z' && rest[2] == 'h' && rest[3] >= '1' && rest[3] <= '9';
+}
+
 }  // namespace
 
 int bspatch(const std::string& oldPath, const std::string& newPath, const std::string& patchPath) {
@@ -137,9 +154,9 @@ int bspatch(const std::string& oldPath, const std::string& newPath, const std::s
         if (std::fseek(patch.get(), 0, SEEK_END) != 0 || (patchSize = std::ftell(patch.get())) < 0)
             return kPatchFailed;
     }
-    const std::int64_t ctrlLen = ReadOfft(header + 8);
-    const std::int64_t diffLen = ReadOfft(header + 16);
-    const std::int64_t newSize = ReadOfft(header + 24);
+    std::int64_t ctrlLen = 0, diffLen = 0, newSize = 0;
+    if (!ReadOfft(header + 8, ctrlLen) || !ReadOfft(header + 16, diffLen) || !ReadOfft(header + 24, newSize))
+        return kPatchFailed;
     if (ctrlLen < 0 || diffLen < 0 || newSize < 0 || 32 + ctrlLen + diffLen > patchSize) return kPatchFailed;
 
     BzStream ctrl, diff, extra;
@@ -152,23 +169,27 @@ int bspatch(const std::string& oldPath, const std::string& newPath, const std::s
     if (!ReadWholeFile(oldPath, oldData)) return kPatchFailed;
     const auto oldSize = static_cast<std::int64_t>(oldData.size());
 
-    std::vector<unsigned char> newData;
+    // Left unfilled: every byte up to the new length is read from the difference or extra
+    // stream before the file is written, and a length the patch only declares costs no memory
+    // until the streams fill it.
+    std::unique_ptr<unsigned char[]> buffer;
     try {
-        newData.resize(static_cast<std::size_t>(newSize) + 1);
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(newSize) + 1);
     } catch (const std::bad_alloc&) {
         return kPatchFailed;
     }
+    unsigned char* const newData = buffer.get();
     std::int64_t oldPos = 0;
     std::int64_t newPos = 0;
     while (newPos < newSize) {
         unsigned char triple[24];
         if (!ctrl.Read(triple, sizeof triple)) return kPatchFailed;
-        const std::int64_t add = ReadOfft(triple);
-        const std::int64_t copy = ReadOfft(triple + 8);
-        const std::int64_t seek = ReadOfft(triple + 16);
+        std::int64_t add = 0, copy = 0, seek = 0;
+        if (!ReadOfft(triple, add) || !ReadOfft(triple + 8, copy) || !ReadOfft(triple + 16, seek))
+            return kPatchFailed;
         // Negative lengths and entries past the new file's end are refused.
         if (add < 0 || copy < 0 || add > newSize - newPos) return kPatchFailed;
-        if (!diff.Read(newData.data() + newPos, add)) return kPatchFailed;
+        if (!diff.Read(newData + newPos, add)) return kPatchFailed;
         for (std::int64_t i = 0; i < add; ++i) {
             const std::int64_t at = oldPos + i;
             if (at >= 0 && at < oldSize)
@@ -178,11 +199,11 @@ int bspatch(const std::string& oldPath, const std::string& newPath, const std::s
         newPos += add;
         oldPos += add;
         if (copy > newSize - newPos) return kPatchFailed;
-        if (!extra.Read(newData.data() + newPos, copy)) return kPatchFailed;
+        if (!extra.Read(newData + newPos, copy)) return kPatchFailed;
         newPos += copy;
         oldPos += seek;
     }
-    return WriteFileAtomically(newPath, newData.data(), static_cast<std::size_t>(newSize)) ? 0 : kPatchFailed;
+    return WriteFileAtomically(newPath, newData, static_cast<std::size_t>(newSize)) ? 0 : kPatchFailed;
 }
 
 int DecompressBz2File(const std::string& source, const std::string& destination) {
@@ -211,20 +232,18 @@ int DecompressBz2File(const std::string& source, const std::string& destination)
             ok = false;
             break;
         }
-        // The end of one stream: another may follow (files packed in parallel hold several).
+        // The end of a stream ends the file unless another stream follows at once (files packed
+        // in parallel hold several, one after the other). Whatever else follows (a line end added
+        // in transfer, zero padding to a block size, other bytes) is not part of the file and is
+        // left unread; only a further stream that begins and then breaks is damage.
         void* unusedPtr = nullptr;
         int unusedLen = 0;
         BZ2_bzReadGetUnused(&err, bz, &unusedPtr, &unusedLen);
-        std::vector<char> unused(static_cast<char*>(unusedPtr), static_cast<char*>(unusedPtr) + unusedLen);
+        std::vector<char> rest(static_cast<char*>(unusedPtr), static_cast<char*>(unusedPtr) + unusedLen);
         BZ2_bzReadClose(&err, bz);
         bz = nullptr;
-        if (unused.empty()) {
-            const int c = std::fgetc(in.get());
-            if (c == EOF) break;
-            std::ungetc(c, in.get());
-        }
-        bz = BZ2_bzReadOpen(&err, in.get(), 0, 0, unused.empty() ? nullptr : unused.data(),
-                            static_cast<int>(unused.size()));
+        if (!StartsAStream(in.get(), rest)) break;
+        bz = BZ2_bzReadOpen(&err, in.get(), 0, 0, rest.data(), static_cast<int>(rest.size()));
         if (err != BZ_OK) {
             bz = nullptr;
             ok = false;

@@ -132,6 +132,13 @@ TEST_F(PatchTest, MalformedPatchesFailAndWriteNothing) {
         {"extra runs out", Patch({{4, 2, 0}}, std::string(4, '\0'), "z", 6)},
         {"not bzip2", good.substr(0, 32) + std::string(good.size() - 32, 'q')},
         {"blocks past the file", good.substr(0, 40)},
+        // Every number of the format is below 2 GB: a magnitude of 2 GB or more is out of range,
+        // whatever field holds it.
+        {"seek of 2 GB", Patch({{0, 0, 0x80000000LL}, {2, 0, 0}}, "xy", "", 2)},
+        {"seek of 4 GB - 1", Patch({{0, 0, 0xFFFFFFFFLL}, {2, 0, 0}}, "xy", "", 2)},
+        {"new length of 2 GB", good.substr(0, 24) + Offt(0x80000000LL) + good.substr(32)},
+        {"new length of 4 GB - 1", good.substr(0, 24) + Offt(0xFFFFFFFFLL) + good.substr(32)},
+        {"block length of 2 GB", good.substr(0, 16) + Offt(0x80000000LL) + good.substr(24)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,6 +173,42 @@ TEST(Bz2File, UnpacksStreamsAndRefusesWhatIsNotBzip2) {
     }
     EXPECT_EQ(DecompressBz2File(dir + "/missing.bz2", dir + "/missing"), 1);
     EXPECT_EQ(DecompressBz2File(dir + "/one.bz2", dir + "/no/such/folder/one"), 2);
+}
+
+// What follows the last stream and is not another stream (a line end added in transfer, zero
+// padding to a block size, any other bytes) ends the file: the streams before it are the file.
+// A further stream that begins and breaks is damage.
+TEST(Bz2File, BytesAfterTheLastStreamAreNotPartOfTheFile) {
+    const std::string dir = Dir("bz2tail");
+    std::string big;
+    for (int i = 0; i < 30000; ++i)
+        big += static_cast<char>('a' + i % 26);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        std::string unpacked;
+    };
+    const Case cases[] = {
+        {"line end", Bz2(big) + "\r\n", 0, big},
+        {"zero padding", Bz2(big) + std::string(4096, '\0'), 0, big},
+        {"one byte", Bz2("small") + "x", 0, "small"},
+        {"other bytes", Bz2("small") + "not a stream, but text that is longer than a header", 0, "small"},
+        {"two streams and a line end", Bz2("first,") + Bz2("second") + "\n", 0, "first,second"},
+        {"a further stream cut short", Bz2("first,") + Bz2(big).substr(0, 40), 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir + "/" + c.name;
+        qbtest::WriteFile(out + ".bz2", c.bytes);
+        EXPECT_EQ(DecompressBz2File(out + ".bz2", out), c.result);
+        if (c.result == 0) {
+            EXPECT_TRUE(qbtest::ReadFile(out) == c.unpacked)
+                << "unpacked " << qbtest::ReadFile(out).size() << " bytes";
+        } else {
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
 }
 
 TEST(PathFolders, EveryFolderButTheFileIsMade) {

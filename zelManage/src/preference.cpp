@@ -1,11 +1,16 @@
 #include "preference_impl.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "pal/paths.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
+#include "zelutil/dailylog.h"
 
 namespace jxcfg {
 
@@ -14,6 +19,33 @@ namespace {
 constexpr const char* kTradeKey = "Software\\Quillbarrow\\trade";
 constexpr const char* kOptionsKey = "Software\\Quillbarrow\\trade\\OPTIONS";
 constexpr const char* kSection = "MAIN";
+
+// Whether a file that is there cannot be read: a folder in its place, no permission, a read error.
+bool UnreadableFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char byte = 0;
+    const bool read = ::read(fd, &byte, 1) >= 0;
+    ::close(fd);
+    return !read;
+}
+
+// Names a user settings file that cannot be read in the day's log of the installation, once a
+// process: its settings read as the defaults, and the profile's writes refuse to replace a file
+// they could not read, so it is kept for the user. The preference store has no box of its own.
+void LogUnreadable(const std::string& root, const std::string& path) {
+    static bool told = false;
+    if (told || !UnreadableFile(path)) return;
+    told = true;
+    const std::string text =
+        "The user settings file " + path +
+        " could not be read: the settings are the defaults, and the file is not written over";
+    zelutil::dailylog::AppendLines(pal::ResolvePath(root + pal::NativePath("\\System\\log")),
+                                   {zelutil::dailylog::FormatLine("zelManage", 1, text)});
+}
 
 int ReadInt(const char* key, int def, const std::string& file) {
     if (file.empty()) return def;
@@ -50,6 +82,7 @@ int CPrefData::ReadMinimumOrderValue() const {
 
 void CPrefData::Load() {
     const std::string user = UserFile();
+    LogUnreadable(m_strRootPath, user);
     m_nLanguage = ReadInt("Language", 0, user);
     m_nContentFont = ReadInt("FontSize", 0, user);
     m_nUiFont = ReadInt("UiFontSize", 0, user);

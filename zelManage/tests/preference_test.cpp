@@ -73,6 +73,28 @@ TEST_F(PreferenceTest, LoadWithoutFilesGivesDefaults) {
     EXPECT_EQ(preference.GetMinimumOrderValue(), 50000);
 }
 
+// A settings file that is there and cannot be read (a folder in its place: root reads a file of
+// mode 000) gives the defaults, is named once in the day's log, and is never written over.
+TEST_F(PreferenceTest, AnUnreadableUserFileIsLoggedAndKept) {
+    fs::create_directories(user_file);
+    jxcfg::CPreference preference(&channel);
+    preference.GetPreferenceData();
+    preference.GetPreferenceData();
+    EXPECT_EQ(preference.GetColorTheme(), 1);
+    preference.SetContentFont(3);
+    preference.Data().Save();
+    EXPECT_TRUE(fs::is_directory(user_file));
+    std::string log;
+    if (fs::is_directory(trade + "/System/log"))
+        for (const auto& entry : fs::directory_iterator(trade + "/System/log"))
+            log += qbtest::ReadFile(entry.path());
+    const std::string line =
+        ",zelManage,ERROR,The user settings file " + user_file +
+        " could not be read: the settings are the defaults, and the file is not written over";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "told once: " << log;
+}
+
 TEST_F(PreferenceTest, SaveWritesTheUserFileAndLoadReadsItBackWithTheTheme) {
     jxcfg::CPreference preference(&channel);
     preference.Data().m_nLanguage = 2;

@@ -5,7 +5,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -13,7 +16,9 @@
 
 #include "datamgr.h"
 #include "internal.h"
+#include "pal/paths.h"
 #include "pal/text.h"
+#include "zelutil/zellog.h"
 
 namespace zeldata {
 
@@ -175,6 +180,39 @@ void ParseIndexComp(tagstTI_CODE_INDEX_COMP_ITEM& r, RowFields& f) {
     r.memberCode = f.Next();
 }
 
+// A master that cannot be used goes to the day's log whatever the framework log's switches say:
+// it is what support reads first when a user's codes are missing.
+void CodeTableDayLogLine(ZELWEXLOG_FLAG kind, const char*, unsigned, const char* text) {
+    zel_GetILogFile()->WriteFlush("ZEL_CODETABLE", kind == ZELWEXLOG_ERROR ? 1 : 0, text);
+}
+constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_CODETABLE{"ZEL_CODETABLE", -1, nullptr, &CodeTableDayLogLine};
+
+// Why a master file that is there gives no table the user can trust, or nullptr: one that cannot
+// be read (a folder in its place, a read error), or one that is no text at all (a zero byte, a
+// control byte no row of a master holds: random bytes, a file cut in a transfer). A missing or
+// empty file is the ordinary state before the first delivery and is nothing to tell.
+const char* FileTrouble(const std::string& path) {
+    std::error_code ec;
+    const std::string resolved = pal::ResolvePath(path);
+    if (!std::filesystem::exists(resolved, ec)) return nullptr;
+    if (!std::filesystem::is_regular_file(resolved, ec)) return "could not be read";
+    std::ifstream in(resolved, std::ios::binary);
+    if (!in) return "could not be read";
+    std::string data;
+    try {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return "could not be read";
+    }
+    if (in.bad()) return "could not be read";
+    for (const char c : data) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n')
+            return "is damaged (it holds bytes no text holds)";
+    }
+    return nullptr;
+}
+
 // What differs between the four tables.
 template <class Rec>
 struct TableTraits;
@@ -182,6 +220,7 @@ template <>
 struct TableTraits<tagstTI_CODE_STOCK_ITEM> {
     static constexpr unsigned kId = CT_TI_STOCK;
     static constexpr const char* kFile = "smast.dat";
+    static constexpr const char* kName = "Stock";
     static constexpr int kIid = CCT_IID_TISTOCK;
     static constexpr bool kCodeInFirst = true;
     static constexpr bool kUnmarkOnDestroy = false;
@@ -191,6 +230,7 @@ template <>
 struct TableTraits<tagstTI_CODE_ELW_ITEM> {
     static constexpr unsigned kId = CT_TI_ELW;
     static constexpr const char* kFile = "emast.dat";
+    static constexpr const char* kName = "ELW";
     static constexpr int kIid = CCT_IID_TIELW;
     static constexpr bool kCodeInFirst = true;
     static constexpr bool kUnmarkOnDestroy = true;
@@ -200,6 +240,7 @@ template <>
 struct TableTraits<tagstTI_CODE_INDEX_ITEM> {
     static constexpr unsigned kId = CT_TI_INDEX;
     static constexpr const char* kFile = "imast.dat";
+    static constexpr const char* kName = "Index";
     static constexpr int kIid = CCT_IID_TIINDEX;
     static constexpr bool kCodeInFirst = false;
     static constexpr bool kUnmarkOnDestroy = true;
@@ -209,6 +250,7 @@ template <>
 struct TableTraits<tagstTI_CODE_INDEX_COMP_ITEM> {
     static constexpr unsigned kId = CT_TI_INDEX_COMP;
     static constexpr const char* kFile = "imemb.dat";
+    static constexpr const char* kName = "Index member";
     static constexpr int kIid = CCT_IID_TIINDEXCOMP;
     static constexpr bool kCodeInFirst = true;
     static constexpr bool kUnmarkOnDestroy = true;
@@ -283,6 +325,14 @@ public:
         DataMgr().CountLoad(Traits::kId);
         CTextLineReader reader;
         const std::string path = detail::JoinPath(detail::SysPath(6), Traits::kFile);
+        // The table reads what it can as ever; a file that is there and is no master text is
+        // logged and the user told once a process (the rows of a damaged file say nothing true).
+        static bool told = false;
+        if (const char* trouble = FileTrouble(path); trouble != nullptr && !told) {
+            told = true;
+            ZLOG_ERR(ZELLOG_TAG_ZEL_CODETABLE, "Code table data file %s %s", path.c_str(), trouble);
+            CodeTableMessage(-1, Traits::kName);
+        }
         if (!reader.Load(path.c_str())) return 0;
         std::string line;
         while (reader.NextLine(line)) {

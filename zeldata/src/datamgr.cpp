@@ -1,15 +1,21 @@
 // The data manager, the table registry, the exports that reach the tables, and the registry
 // of listener windows per table.
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "datamgr.h"
 #include "internal.h"
 #include "pal/message.h"
+#include "pal/msgbox.h"
 #include "pal/profile.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/zellog.h"
 
 namespace zeldata {
@@ -23,6 +29,20 @@ void CodeTableLog(const char* text) {
 }
 
 namespace {
+
+// The code-table messages waiting for the event loop: a table is read inside a lookup, where a
+// modal box could let a second lookup build the same table again.
+std::vector<std::string>& PendingMessages() {
+    static std::vector<std::string> pending;
+    return pending;
+}
+
+void ShowPendingMessages(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD) {
+    pal::KillTimer(0, id);
+    const std::vector<std::string> messages = std::exchange(PendingMessages(), {});
+    for (const std::string& text : messages)
+        pal::MessageBox(0, text.c_str(), "Code Table Manager", pal::MB_OK);
+}
 
 bool IsTableId(unsigned id) {
     return id >= CT_TI_STOCK && id <= CT_TI_INDEX_COMP;
@@ -64,6 +84,22 @@ void UpdateDataFiles() {
 }
 
 }  // namespace
+
+void CodeTableMessage(int code, const char* text) {
+    if (code != -1) return;
+    char line[512];
+    std::string message;
+    std::snprintf(line, sizeof line, EXLC("[CT%04d]\r\n"), 1);
+    message += line;
+    std::snprintf(line, sizeof line, EXLC("1. Code table data file (%ss) can not be loaded. \r\n"),
+                  text ? text : "");
+    message += line;
+    message += EXLC(
+        "2. After shutdown the application, please reconnect (\"Settings>Check update files in detail\").");
+    const bool first = PendingMessages().empty();
+    PendingMessages().push_back(std::move(message));
+    if (first) pal::SetTimer(0, 0, 0, ShowPendingMessages);
+}
 
 // ---- CTiMgr ----
 

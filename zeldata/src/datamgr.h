@@ -80,6 +80,10 @@ CZelDataMgr& DataMgr();
 
 // One trace line of the code-table log.
 void CodeTableLog(const char* text);
+// The code-table message: for the code -1, that the data file of the table named `text` cannot be
+// loaded, in a box titled "Code Table Manager" shown once the event loop turns (a table is read
+// inside a lookup); other codes show nothing.
+void CodeTableMessage(int code, const char* text);
 
 // Factories of the table objects and the managers.
 ICTObject* CreateStockTable();

@@ -29,7 +29,12 @@ bool CTextLineReader::Load(const char* path) {
     if (path == nullptr) return false;
     std::ifstream in(pal::ResolvePath(path), std::ios::binary);
     if (!in) return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    try {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;  // a read error (a folder in the file's place among them) throws from the stream
+    }
     if (in.bad()) return false;
     // A zero byte ends the text.
     if (const auto nul = data.find('\0'); nul != std::string::npos) data.resize(nul);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "pal/com.h"
 #include "pal/message.h"
@@ -20,6 +21,8 @@ namespace signon {
 namespace {
 
 constexpr pal::LONG kErrorFlag = 0x20000000;
+// Posted to the component's own window: a sign-on that ended before it reached the host.
+constexpr pal::UINT kMsgEndedEarly = pal::WM_USER + 1;
 
 // Notices of the PC client to its parent window when the link to the host (or the PC server)
 // is gone.
@@ -104,8 +107,17 @@ public:
             pal::com::Bstr key(server_key_), prj(project_), addr(address);
             if (pal::FAILED(
                     client_->Connect(key.get(), prj.get(), addr.get(), static_cast<pal::LONG>(port)))) {
+                // The PC server's reason (a host it could not reach, a host key of this
+                // installation it could not read) is this sign-on's outcome: it comes as a failure
+                // event, as the host's refusals do, so that the user is told what failed. A
+                // failure without a reason is the call's.
+                pal::com::Bstr reason;
+                client_->GetLastError(reason.Out());
                 client_.reset();
-                return pal::E_FAIL;
+                early_failure_ = pal::com::BstrToCp949(reason.get());
+                if (early_failure_.empty()) return pal::E_FAIL;
+                pal::PostMessage(GetSafeHwnd(), kMsgEndedEarly);
+                return pal::S_OK;
             }
             // The client tells this window when the link to the host is lost.
             client_->SetParentHandle(static_cast<pal::ULONG>(GetSafeHwnd()));
@@ -189,6 +201,10 @@ public:
             OnNotice(reinterpret_cast<const wexcli::PB_DELIVERY*>(lParam));
         } else if (IsLinkLost(msg)) {
             OnLinkLost();
+        } else if (msg == kMsgEndedEarly && !early_failure_.empty()) {
+            AddRef();  // an event handler may release the component
+            Fire(0, std::exchange(early_failure_, std::string()));
+            Release();
         }
         return 0;
     }
@@ -317,11 +333,13 @@ private:
         client_.reset();
         signed_on_ = false;
         request_id_ = pin_request_id_ = notice_id_ = 0;
+        early_failure_.clear();
     }
 
     pal::com::ConnectionPoint events_{*this, _IExSignOnEvents::kIid};
     pal::com::ComPtr<IZuzezeDudaro> client_;
     std::string project_, user_id_, server_key_;
+    std::string early_failure_;  // the reason of a sign-on that ended before the host, until told
     pal::LONG request_id_ = 0, pin_request_id_ = 0, notice_id_ = 0;
     pal::DWORD user_type_ = 1;
     bool signed_on_ = false;

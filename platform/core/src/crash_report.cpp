@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "pal/clock.h"
+
 namespace pal {
 
 namespace {
@@ -31,6 +34,10 @@ char g_program[64];
 char g_reason[512];
 std::atomic<bool> g_reason_set{false};
 std::atomic<bool> g_reported{false};
+// The local time's offset from UTC in seconds (NoteLocalTimeOffset).
+std::atomic<long> g_utc_offset{0};
+// The exit code the watchdog ends the process with.
+std::atomic<int> g_watchdog_exit{1};
 
 void WriteText(int fd, const char* text) {
     std::size_t left = std::strlen(text);
@@ -48,10 +55,7 @@ std::string MarkerPath(const std::string& folder, const std::string& program) {
 }
 
 void Report(int sig, const siginfo_t* info) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::tm tm{};
-    ::localtime_r(&now.tv_sec, &tm);
+    const SYSTEMTIME tm = CrashLocalTime();
     const char* description = ::sigdescr_np(sig);
     char reason[640];
     if (g_reason_set.load(std::memory_order_acquire))
@@ -63,7 +67,7 @@ void Report(int sig, const siginfo_t* info) {
 
     char report[1200];
     std::snprintf(report, sizeof report, "%s/%s_crash_%02d%02d%02d_%02d%02d%02d.txt", g_folder, g_program,
-                  tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+                  tm.wYear % 100, tm.wMonth, tm.wDay, tm.wHour, tm.wMinute, tm.wSecond);
     char text[2400];
     std::snprintf(text, sizeof text,
                   "%s ended: %s\nsignal: %d (%s)\naddress: %p\nprocess: %d, thread: %d\n\n", g_program,
@@ -80,11 +84,10 @@ void Report(int sig, const siginfo_t* info) {
 
     // The day's log: the line the program would have written.
     char log[1200];
-    std::snprintf(log, sizeof log, "%s/%04d%02d%02d.log", g_folder, tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday);
+    std::snprintf(log, sizeof log, "%s/%04d%02d%02d.log", g_folder, tm.wYear, tm.wMonth, tm.wDay);
     const char* name = std::strrchr(report, '/');
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%03d,%s,ERROR,%s ended: %s (report %s)\r\n", tm.tm_hour,
-                  tm.tm_min, tm.tm_sec, static_cast<int>(now.tv_nsec / 1000000), g_program, g_program, reason,
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%03d,%s,ERROR,%s ended: %s (report %s)\r\n", tm.wHour,
+                  tm.wMinute, tm.wSecond, tm.wMilliseconds, g_program, g_program, reason,
                   name ? name + 1 : report);
     if (const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); fd >= 0) {
         WriteText(fd, text);
@@ -108,8 +111,15 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
     // the process at once.
     for (int s : kFatalSignals)
         ::signal(s, SIG_DFL);
-    if (!g_reported.exchange(true)) Report(sig, info);
+    if (!g_reported.exchange(true)) {
+        StartCrashWatchdog(128 + sig);
+        Report(sig, info);
+    }
     ::_exit(128 + sig);
+}
+
+void OnWatchdog(int) {
+    ::_exit(g_watchdog_exit.load());
 }
 
 [[noreturn]] void OnTerminate() {
@@ -142,15 +152,75 @@ bool InstallCrashReport(const std::string& folder, const std::string& program) {
     // The first backtrace loads the unwinder; it happens here, not after a crash.
     void* frame[1];
     ::backtrace(frame, 1);
+    NoteLocalTimeOffset();
+    bool ok = UseCrashStack();
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    bool ok = true;
     for (int sig : kFatalSignals)
         ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
     std::set_terminate(OnTerminate);
     return ok;
+}
+
+bool UseCrashStack() {
+    thread_local bool done = false;
+    if (done) return true;
+    const long asked = ::sysconf(_SC_SIGSTKSZ);
+    const std::size_t size =
+        (asked > 0 ? static_cast<std::size_t>(asked) : std::size_t{SIGSTKSZ}) + kCrashStackBytes;
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
+        current.ss_size >= size) {
+        done = true;
+        return true;
+    }
+    // Kept for the thread's life (a thread's alternate stack is never given back while it runs;
+    // threads that ask are few and long-lived).
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return false;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = size;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(memory, size);
+        return false;
+    }
+    done = true;
+    return true;
+}
+
+void NoteLocalTimeOffset() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    if (::localtime_r(&now, &tm) != nullptr) g_utc_offset.store(tm.tm_gmtoff);
+}
+
+SYSTEMTIME CrashLocalTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    SYSTEMTIME st{};
+    FileTimeToSystemTime(IntToFileTime(UnixToFileTime(now.tv_sec + g_utc_offset.load()) + now.tv_nsec / 100),
+                         st);
+    return st;
+}
+
+void StartCrashWatchdog(int exit_code, unsigned seconds) {
+    g_watchdog_exit.store(exit_code);
+    struct sigaction action {};
+    action.sa_handler = OnWatchdog;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    // Delivered to whichever thread does not block it: unblocked here, so at least the crashed
+    // thread takes it.
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    ::alarm(seconds);
 }
 
 void SetCrashReason(const char* reason) {

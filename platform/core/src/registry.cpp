@@ -88,8 +88,12 @@ struct Key {
 
 using Path = std::vector<std::string>;
 
-// "A\B\C" -> {A, B, C}; "" is the root. One trailing '\' is accepted; a leading '\' or an
-// empty component is a bad name.
+// How deep keys nest, as on Windows. The stores are files that may come damaged: this keeps their
+// trees, which are written and freed by recursion on their depth, within a bound.
+constexpr std::size_t kMaxKeyDepth = 512;
+
+// "A\B\C" -> {A, B, C}; "" is the root. One trailing '\' is accepted; a leading '\', an empty
+// component or more than kMaxKeyDepth components is a bad name.
 std::optional<Path> SplitKeyPath(std::string_view path) {
     Path out;
     if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
@@ -99,7 +103,7 @@ std::optional<Path> SplitKeyPath(std::string_view path) {
         std::size_t next = path.find('\\', i);
         std::string_view part =
             path.substr(i, next == std::string_view::npos ? std::string_view::npos : next - i);
-        if (part.empty()) return std::nullopt;
+        if (part.empty() || out.size() == kMaxKeyDepth) return std::nullopt;
         out.emplace_back(part);
         if (next == std::string_view::npos) break;
         i = next + 1;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "pal/clock.h"
 #include "pal/crash_report.h"
 #include "pal/thread_check.h"
 #include "qbtest.h"
@@ -46,6 +50,9 @@ TEST(CrashReport, TheReasonReachesTheReportTheLogAndTheMarker) {
          },
          SIGABRT, "thread rule broken at crash_report_test.cpp("},
         {"signal", [] { std::raise(SIGSEGV); }, SIGSEGV, "fatal signal 11 (Segmentation fault)"},
+        // The handler cannot run on the stack that ran out: it has one of its own.
+        {"stack_overflow", [] { qbtest::OverflowTheStack(); }, SIGSEGV,
+         "fatal signal 11 (Segmentation fault)"},
         {"exception",
          [] {
              std::thread other([] { throw std::runtime_error("the reply was lost"); });
@@ -95,6 +102,42 @@ TEST(CrashReport, NothingIsLeftWithoutACrash) {
         ::testing::ExitedWithCode(3), "");
     EXPECT_FALSE(pal::TakeCrashMarker(folder, "QBTest").has_value());
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The handlers' clock needs no time-zone lock: it gives the local time by the offset noted
+// beforehand.
+TEST(CrashReport, TheHandlersClockGivesTheLocalTime) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    for (const char* zone : {"UTC0", "ICT-7", "NST+3:30"}) {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        pal::NoteLocalTimeOffset();
+        pal::FILETIME mine{}, theirs{};
+        ASSERT_TRUE(pal::SystemTimeToFileTime(pal::CrashLocalTime(), mine));
+        ASSERT_TRUE(pal::SystemTimeToFileTime(pal::GetLocalTime(), theirs));
+        const std::int64_t apart = pal::FileTimeToInt(mine) - pal::FileTimeToInt(theirs);
+        EXPECT_LT(std::llabs(apart), 5LL * 10000000) << "100-ns ticks apart: " << apart;
+    }
+    if (old) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    pal::NoteLocalTimeOffset();
+}
+
+// A handler that hangs still ends its process: the watchdog ends it with the exit code given.
+TEST(CrashReport, TheWatchdogEndsAHangingHandler) {
+    EXPECT_EXIT(
+        {
+            pal::StartCrashWatchdog(77, 1);
+            for (;;)
+                ::pause();
+        },
+        ::testing::ExitedWithCode(77), "");
 }
 
 }  // namespace

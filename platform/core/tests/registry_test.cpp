@@ -276,6 +276,30 @@ TEST_F(RegistryTest, DamagedStoreKeepsWhatCanBeRead) {
     EXPECT_EQ(Registry::GetDword(HKEY_CURRENT_USER, "After", "v"), 1u);
 }
 
+// A store is a file: a key line nested deeper than a registry goes (512 levels) is passed over as
+// a damaged line, and so is a path that deep given by a caller; the rest of the store is read and
+// written as ever.
+TEST_F(RegistryTest, KeysNestedTooDeepArePassedOver) {
+    std::string deep = "Deep";
+    for (int level = 1; level < 200000; ++level)
+        deep += "\\x";
+    std::string limit = "Top";
+    for (int level = 1; level < 512; ++level)
+        limit += "\\x";
+    qbtest::WriteFile(Registry::StorePath(HKEY_CURRENT_USER),
+                      "[Good]\nA=s:one\n[" + deep + "]\nB=s:lost\n[" + limit + "]\nC=d:7\n");
+    EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, "Good", "A"), "one");
+    EXPECT_EQ(Registry::GetDword(HKEY_CURRENT_USER, limit, "C"), 7u);
+    EXPECT_FALSE(Registry::GetString(HKEY_CURRENT_USER, deep, "B"));
+    EXPECT_FALSE(Registry::SetString(HKEY_CURRENT_USER, deep, "B", "x"));
+    EXPECT_FALSE(Registry::SetString(HKEY_CURRENT_USER, limit + "\\y", "D", "x"));
+    ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, "Good", "E", "written"));
+    TouchStore(HKEY_CURRENT_USER);
+    EXPECT_EQ(Registry::EnumKeys(HKEY_CURRENT_USER, ""), (std::vector<std::string>{"Good", "Top"}));
+    EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, "Good", "E"), "written");
+    EXPECT_EQ(Registry::GetDword(HKEY_CURRENT_USER, limit, "C"), 7u);
+}
+
 // Writers in two processes (and threads within one) each add their own values; none is lost.
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     constexpr int kPerWriter = 200;

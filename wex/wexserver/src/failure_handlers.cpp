@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "pal/crash_report.h"
+
 namespace wexsvr {
 
 namespace {
@@ -27,7 +29,7 @@ void Say(const char* text) {
     ::_exit(EXIT_OUT_OF_MEMORY);
 }
 
-void OnSignal(int sig) {
+void OnSignal(int sig, siginfo_t*, void*) {
     Say("QBWexServer: fatal signal, ending\n");
     ::_exit(128 + sig);
 }
@@ -37,8 +39,15 @@ void OnSignal(int sig) {
 void InstallFailureHandlers() {
     std::set_terminate(OnTerminate);
     std::set_new_handler(OnNoMemory);
+    // On a stack of their own, so that a thread whose stack ran out still ends with its line and
+    // its exit code (an alternate stack is per thread: the installing one, the UI thread).
+    pal::UseCrashStack();
+    struct sigaction action {};
+    action.sa_sigaction = OnSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT})
-        std::signal(sig, OnSignal);
+        ::sigaction(sig, &action, nullptr);
 }
 
 }  // namespace wexsvr

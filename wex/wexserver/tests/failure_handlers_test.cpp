@@ -5,6 +5,7 @@
 #include <csignal>
 #include <exception>
 
+#include "qbtest.h"
 #include "wexserver/failure_handlers.h"
 
 namespace {
@@ -29,6 +30,13 @@ TEST(FailureHandlers, EndWithAFailureCode) {
             std::raise(SIGINT);
         },
         testing::ExitedWithCode(128 + SIGINT), "fatal signal");
+    // A thread that ran out of stack too: the handler has a stack of its own.
+    EXPECT_EXIT(
+        {
+            wexsvr::InstallFailureHandlers();
+            qbtest::OverflowTheStack();
+        },
+        testing::ExitedWithCode(128 + SIGSEGV), "fatal signal");
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ std::string ReadPinnedHostKey(const std::string& strPath) {
     return text.str();
 }
 
+bool IsHostKey(const std::string& strPem) {
+    return ReadPublicKey(strPem) != nullptr;
+}
+
 bool HostKeyMatches(const std::string& strReceivedPem, const std::string& strPinnedPem) {
     PkeyPtr received = ReadPublicKey(strReceivedPem);
     PkeyPtr pinned = ReadPublicKey(strPinnedPem);

@@ -50,6 +50,9 @@ inline constexpr char kTextAbnormal[] =
     "Disconnected to server(abnormal code). Please reconnect after a while.";
 inline constexpr char kTextAttachFail[] = "The client's queue could not be made. Please try again later.";
 inline constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
+inline constexpr char kTextPinUnreadable[] =
+    "The host key of this installation (System Data/HostKey.pem) could not be read. The connection was "
+    "refused; please reinstall the program.";
 inline constexpr char kTextPinMismatch[] =
     "The host's public key does not match the key pinned in this installation. The connection was refused.";
 

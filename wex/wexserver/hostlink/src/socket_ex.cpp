@@ -457,9 +457,18 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
         pem.assign(text, strnlen(text, static_cast<std::size_t>(len - kPemAt)));
     }
     // The host must present the key pinned in this installation, at every handshake.
-    if (m_strPinnedKey.empty())
-        m_strPinnedKey = wexsvr::ReadPinnedHostKey(m_Opt.pinnedKeyPath.empty() ? SystemDataFile("HostKey.pem")
-                                                                               : m_Opt.pinnedKeyPath);
+    const std::string pinnedPath =
+        m_Opt.pinnedKeyPath.empty() ? SystemDataFile("HostKey.pem") : m_Opt.pinnedKeyPath;
+    if (m_strPinnedKey.empty()) m_strPinnedKey = wexsvr::ReadPinnedHostKey(pinnedPath);
+    // A pinned key that is missing or damaged is this installation's fault, not the host's: the
+    // user is told that, not that the host's key is wrong.
+    if (!wexsvr::IsHostKey(m_strPinnedKey)) {
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "The pinned host key (%s) could not be read; the link is refused",
+                 pinnedPath.c_str());
+        m_strPinnedKey.clear();  // read again at the next handshake
+        SetLastError(wexsvr::kTextPinUnreadable, kErrHostKey, 0);
+        return 0;
+    }
     if (!wexsvr::HostKeyMatches(pem, m_strPinnedKey)) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD,
                   "The host's public key does not match the pinned key; the link is refused");

@@ -2,6 +2,10 @@
 // requests and replies through the client queue, a bad frame length, lists of subscriptions.
 
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -294,13 +298,36 @@ TEST_F(HostLinkTest, SecondLinkValidationKeepsTheAddressTheHostSaw) {
     EXPECT_EQ(ip.text, "127.0.0.1");
 }
 
+// Another public key than the host's: the host's key is refused as not the pinned one. A pinned
+// key that is damaged is this installation's fault and is told as such.
 TEST_F(HostLinkTest, HostKeyThatIsNotPinnedRefusesTheLink) {
-    std::ofstream(TempDir() + "/other.pem")
-        << "-----BEGIN RSA PUBLIC KEY-----\nAAAA\n-----END RSA PUBLIC KEY-----\n";
-    opt_.pinnedKeyPath = TempDir() + "/other.pem";
-    EXPECT_EQ(Connect(), 0);
-    EXPECT_NE(error_.find("pinned"), std::string::npos) << error_;
-    EXPECT_FALSE(host_->Saw("VALIDATE"));
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> other(EVP_RSA_gen(1024), EVP_PKEY_free);
+    ASSERT_TRUE(other);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    ASSERT_EQ(PEM_write_bio_PUBKEY(bio.get(), other.get()), 1);
+    char* pem = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &pem);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"another key", std::string(pem, static_cast<std::size_t>(length)), "does not match the key pinned"},
+        {"damaged", "-----BEGIN RSA PUBLIC KEY-----\nAAAA\n-----END RSA PUBLIC KEY-----\n",
+         "The host key of this installation (System Data/HostKey.pem) could not be read"},
+        {"random bytes", std::string("\x01\x9c\xff\xfe random", 11),
+         "The host key of this installation (System Data/HostKey.pem) could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_.reset();
+        std::ofstream(TempDir() + "/other.pem", std::ios::binary | std::ios::trunc) << c.bytes;
+        opt_.pinnedKeyPath = TempDir() + "/other.pem";
+        EXPECT_EQ(Connect(), 0);
+        EXPECT_NE(error_.find(c.error), std::string::npos) << error_;
+        EXPECT_FALSE(host_->Saw("VALIDATE"));
+    }
 }
 
 // A challenge cut to its control header carries neither the riddle nor the host's key: the link

@@ -30,6 +30,8 @@ private:
 
 // The pinned host key: the PEM text of the file, or "" when there is none.
 std::string ReadPinnedHostKey(const std::string& strPath);
+// True when the PEM text holds a public key this link can use.
+bool IsHostKey(const std::string& strPem);
 // True when both PEM texts hold the same public key.
 bool HostKeyMatches(const std::string& strReceivedPem, const std::string& strPinnedPem);
 // A new session key from the system's cryptographic random source.

@@ -86,9 +86,6 @@ bool CXGrid::CellExists(int row, int column) const {
 void CXGrid::SetupFinancialData() {
     m_linePen.DeleteObject();
     m_linePen.CreatePen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
-    // The pen is not given to the grid kit as its locked-column border colour: neither layout
-    // locks a column (the summary locks its first row only), so the kit draws no line with it, and
-    // the kit here keeps no such colour.
 
     // Column 0 fits the longest caption (most characters, the first of equals) in bold.
     const char* longest = kXGridFinancialCaptions[0];
@@ -149,9 +146,6 @@ void CXGrid::SetupFinancialData() {
 void CXGrid::SetupSummary() {
     m_linePen.DeleteObject();
     m_linePen.CreatePen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
-    // The pen is not given to the grid kit as its locked-column border colour: neither layout
-    // locks a column (the summary locks its first row only), so the kit draws no line with it, and
-    // the kit here keeps no such colour.
     const pal::COLORREF heading = zelGetColor2(5, 0);
 
     EnableExcelBorders(pal::FALSE);

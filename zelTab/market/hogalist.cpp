@@ -249,8 +249,11 @@ void CHogaListWnd::OnViewEvent(pal::DISPID id, const std::vector<pal::VARIANT>& 
 void CHogaListWnd::SaveSettings(const char* section) {
     if (m_pTrWnd == nullptr) return;
     const char* ini = m_pTrWnd->GetIniPath();
-    pal::Profile::WriteString(section, "HOGALIST_SHOW_CHART", std::to_string(chart_flag_).c_str(), ini);
-    pal::Profile::WriteString(section, "HOGALIST_SLIDER_POS", std::to_string(slider_pos_).c_str(), ini);
+    if (section == nullptr || ini == nullptr) return;
+    pal::Profile::WriteKeys(section,
+                            {{"HOGALIST_SHOW_CHART", std::to_string(chart_flag_)},
+                             {"HOGALIST_SLIDER_POS", std::to_string(slider_pos_)}},
+                            ini);
 }
 
 void CHogaListWnd::LoadSettings(const char* section) {

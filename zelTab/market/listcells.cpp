@@ -109,8 +109,11 @@ void CWeekListWnd::ResetContent() {
 void CWeekListWnd::SaveSettings(const char* section) {
     if (m_pTrWnd == nullptr) return;
     const char* ini = m_pTrWnd->GetIniPath();
-    pal::Profile::WriteString(section, "WEEKLIST_SHOW_CHART", std::to_string(chart_flag_).c_str(), ini);
-    pal::Profile::WriteString(section, "WEEKLIST_SLIDER_POS", std::to_string(slider_pos_).c_str(), ini);
+    if (section == nullptr || ini == nullptr) return;
+    pal::Profile::WriteKeys(section,
+                            {{"WEEKLIST_SHOW_CHART", std::to_string(chart_flag_)},
+                             {"WEEKLIST_SLIDER_POS", std::to_string(slider_pos_)}},
+                            ini);
 }
 
 void CWeekListWnd::LoadSettings(const char* section) {

@@ -211,8 +211,10 @@ void CTabWnd::CloseSteps() {
     if (parent != nullptr && m_hWnd != 0 && !parent->IsIconic() && !parent->IsZoomed()) {
         pal::RECT rc;
         GetWindowRect(&rc);
-        WriteProfileInt("MAIN_WIDTH", rc.right - rc.left, ini_path_);
-        WriteProfileInt("MAIN_HEIGHT", rc.bottom - rc.top, ini_path_);
+        pal::Profile::WriteKeys(kTabMainSection,
+                                {{"MAIN_WIDTH", std::to_string(rc.right - rc.left)},
+                                 {"MAIN_HEIGHT", std::to_string(rc.bottom - rc.top)}},
+                                ini_path_);
     }
     linked_.clear();
     notify_.clear();

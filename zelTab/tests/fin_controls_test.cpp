@@ -441,6 +441,31 @@ TEST(XGrid, OnlyTheFinancialDataLayoutBordersItsCellsWithTheLinePen) {
     }
 }
 
+// No column is locked in either layout, so no locked-column border colour is given to the kit:
+// the financial data layout's caption column stays the first one shown at the grid's left edge
+// (its hidden side heading has no width, its left column is not scrolled to 1), and the summary
+// locks its heading row only.
+TEST(XGrid, NoColumnIsLockedAndTheCaptionColumnStaysAtTheLeftEdge) {
+    for (const bool summary : {false, true}) {
+        SCOPED_TRACE(summary ? "summary" : "financial data");
+        XGridOnWindow g(summary);
+        ASSERT_TRUE(g.created);
+        EXPECT_EQ(g.grid.GetLeftCol(), 0);
+        EXPECT_EQ(g.grid.GetSH_Width(), 0);
+        EXPECT_EQ(g.grid.GetLockedRows(), summary ? 1 : 0);
+        if (summary) continue;
+        pal::RECT caption{};
+        pal::RECT value{};
+        ASSERT_EQ(g.grid.GetCellRect(0, 2, &caption), UG_SUCCESS);
+        ASSERT_EQ(g.grid.GetCellRect(1, 2, &value), UG_SUCCESS);
+        EXPECT_EQ(caption.left, 0);
+        const QImage image = paltest::Grab(g.grid);
+        const int y = (caption.top + caption.bottom) / 2;
+        EXPECT_EQ(paltest::PixelAt(image, 2, y), zelGetColor2(5, 0));
+        EXPECT_EQ(paltest::PixelAt(image, value.right - 3, y), zelGetColor2(4, 0));
+    }
+}
+
 TEST(XGrid, ClicksOnValueRowsHighlightAndNotifyOthersAreRefused) {
     struct Case {
         bool summary;

@@ -15,8 +15,10 @@
 #include "catalog.h"
 #include "cellclasses.h"
 #include "extendwnd.h"
+#include "folder_writes.h"
 #include "market/chart.h"
 #include "pal/controls/tabctrl.h"
+#include "pal/paths.h"
 #include "pal/profile.h"
 #include "pwctl/pwctl.h"
 #include "tabwnd.h"
@@ -646,7 +648,11 @@ TEST(TabScreen, TheTabAndTheSizeComeBackFromTheIniFile) {
     if (zctest::RanInInstallRoot([](zctest::InstallRoot&) {})) return;
     zctest::App();
     UseCountingCells();
-    const std::string ini = std::string(GetRawSystemPath(zelutil::ESP_USER)) + "/zelTab.ini";
+    const std::string user = GetRawSystemPath(zelutil::ESP_USER);
+    const std::string ini = user + "/zelTab.ini";
+    pal::MakeDirs(user);
+    qbtest::FolderWrites writes(user);
+    ASSERT_TRUE(writes.Watching());
     {
         Screen s(0, 7100);
         s.tab->GetContainer()->SelectTab(2, pal::TRUE);
@@ -654,6 +660,8 @@ TEST(TabScreen, TheTabAndTheSizeComeBackFromTheIniFile) {
         s.tab->Destroy();
         s.tab = nullptr;
     }
+    // The close writes the tab with the cells' keys, and then the size, its two keys together.
+    EXPECT_EQ(writes.Replacements("zelTab.ini"), 2);
     EXPECT_EQ(pal::Profile::Get("MAIN", "7100_TAB1110", "", ini), "2");
     EXPECT_EQ(pal::Profile::Get("MAIN", "MAIN_WIDTH", "", ini), "500");
     EXPECT_EQ(pal::Profile::Get("MAIN", "MAIN_HEIGHT", "", ini), "300");

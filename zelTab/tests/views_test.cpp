@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extendwnd.h"
+#include "folder_writes.h"
 #include "market/basic.h"
 #include "market/chart.h"
 #include "market/hogalist.h"
@@ -22,6 +23,7 @@
 #include "pal/profile.h"
 #include "paltest/guitest.h"
 #include "pwctl/pwctl.h"
+#include "qbtest.h"
 #include "recording.h"
 #include "tabwnd.h"
 #include "viewstate.h"
@@ -566,6 +568,35 @@ TEST(ListCells, DailySplitterSettingsAndTicker) {
         ticker.SendMessage(WM_ZELTAB_VIEWLOADING, 1, 0);
         EXPECT_EQ(sink.marks, (std::vector<std::string>{"begin 3036"}));
         ticker.DestroyWindow();
+    }
+}
+
+// The order book and the daily list each save their two keys in one rewrite of the screen's file.
+TEST(ViewCells, TheTwoKeysOfACellAreSavedInOneRewrite) {
+    zctest::App();
+    RecordingHost host;
+    const std::string folder = qbtest::MakeTempSubdir("cellkeys");
+    host.ini = folder + "/cells.ini";
+    CHogaListWnd book;
+    CWeekListWnd daily;
+    struct Case {
+        ICellCommon* cell;
+        const char* chart_key;
+        const char* slider_key;
+        const char* slider;
+    };
+    const Case cases[] = {{&book, "HOGALIST_SHOW_CHART", "HOGALIST_SLIDER_POS", "-1"},
+                          {&daily, "WEEKLIST_SHOW_CHART", "WEEKLIST_SLIDER_POS", "0"}};
+    book.SetTrWnd(&host);
+    daily.SetTrWnd(&host);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chart_key);
+        qbtest::FolderWrites writes(folder);
+        ASSERT_TRUE(writes.Watching());
+        c.cell->SaveSettings("7026_TAB1");
+        EXPECT_EQ(writes.Replacements("cells.ini"), 1);
+        EXPECT_EQ(pal::Profile::Get("7026_TAB1", c.chart_key, "", host.ini), "1");
+        EXPECT_EQ(pal::Profile::Get("7026_TAB1", c.slider_key, "", host.ini), c.slider);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content_builders.h"
+#include "folder_writes.h"
 #include "master_gen.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
@@ -340,9 +341,14 @@ TEST(ScriptBindings, OrderSettingsThroughTheSettingsLibrary) {
     EXPECT_FALSE(std::filesystem::exists(ini));
 
     std::filesystem::copy_file(ZELAPP_ROLUTILITY2, zctest::ChildTrade() + "/rolutility2.so");
-    // The library writes the defaults of the missing keys; indexes outside the table read nothing.
+    std::filesystem::create_directories(zctest::ChildTrade() + "/User");
+    qbtest::FolderWrites writes(zctest::ChildTrade() + "/User");
+    ASSERT_TRUE(writes.Watching());
+    // The library writes the defaults of the missing keys, all in one rewrite of the file; indexes
+    // outside the table read nothing.
     EXPECT_EQ(e.RunText(m, "String Keys()"), "1,0,,");
     EXPECT_EQ(pal::Profile::Keys("NEWORDERSET_ORDER", ini).size(), 32u);
+    EXPECT_EQ(writes.Replacements("newordersetdefj.ini"), 1);
     // Values of the file win over the defaults, an empty one too.
     pal::Profile::WriteString("NEWORDERSET_ORDER", "ORDERSET_SELLQTY", "15", ini.c_str());
     pal::Profile::WriteString("NEWORDERSET_ORDER", "TICKEXCHPRICE", "", ini.c_str());
@@ -353,17 +359,22 @@ TEST(ScriptBindings, OrderSettingsThroughTheSettingsLibrary) {
         return std::make_unique<paltest::DialogAnswer>(
             QDialog::staticMetaObject,
             [save, sell](QDialog* dialog) {
-                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ORDERSET_SELLQTY")))
-                    edit->setText(sell);
+                for (const char* key : {"ORDERSET_SELLQTY", "ORDERSET_BUYQTY"}) {
+                    if (auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(key)))
+                        edit->setText(sell);
+                }
                 save ? dialog->accept() : dialog->reject();
             },
             30000);
     };
+    writes.Take();
     {
         const auto saved = answer(true, "20");
         EXPECT_EQ(e.RunDWord(m, "bool Dialog()") & 0xFF, 1u);
     }
     EXPECT_EQ(pal::Profile::Get("NEWORDERSET_ORDER", "ORDERSET_SELLQTY", "", ini), "20");
+    EXPECT_EQ(pal::Profile::Get("NEWORDERSET_ORDER", "ORDERSET_BUYQTY", "", ini), "20");
+    EXPECT_EQ(writes.Replacements("newordersetdefj.ini"), 1);  // the two edits saved together
     {
         const auto cancelled = answer(false, "30");
         EXPECT_EQ(e.RunDWord(m, "bool Dialog()") & 0xFF, 0u);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "../controls/skinbutton.h"
 #include "../trading/volumeeditor.h"
 #include "../trading/volumeselect.h"
+#include "folder_writes.h"
 #include "pal/controls/spin.h"
 #include "pal/keys.h"
 #include "pal/message.h"
@@ -201,6 +203,52 @@ TEST(VolumeSelect, ResetWritesTheShownGridsAndEditSavesOnlyWhenLeft) {
         EXPECT_EQ(p.wnd.EditButton()->GetWindowText(), "Edit");
         EXPECT_EQ(presets.Get("VOLUME_SET", "VOLUME2"), "250");
     }
+}
+
+// Saving writes the 46 keys of the three grids in one rewrite of the file, and the file reads as
+// the same keys written one by one would leave it (its comments, other sections, the case of its
+// names and its line ends kept).
+TEST(VolumeSelect, ASaveReplacesThePresetsFileOnceAsKeyByKeyWritesWould) {
+    Presets presets;
+    const std::string original =
+        "; presets\r\n[volume_set]\r\nVOLUME2=250\r\nvolume1=7\r\n[OTHER]\r\nk=v\r\n[Money_Set]\r\n"
+        "MONEY3=1\r\n";
+    presets.Write(original);
+    QTemporaryDir reference_dir;
+    const std::string reference = reference_dir.path().toStdString() + "/reference.ini";
+    std::ofstream(reference) << original;
+
+    Popup p(1, 1, 1);
+    struct GridKeys {
+        CFlexGridEx& grid;
+        const char* section;
+        const char* key;
+        int count;
+        long cols;
+    };
+    const GridKeys grids[] = {{p.wnd.VolumeGrid(), "VOLUME_SET", "VOLUME", 30, 10},
+                              {p.wnd.RatioGrid(), "RATIO_SET", "RATIO", 10, 10},
+                              {p.wnd.MoneyGrid(), "MONEY_SET", "MONEY", 6, 3}};
+    for (const GridKeys& g : grids) {
+        for (int n = 1; n <= g.count; ++n) {
+            const long row = (n - 1) / g.cols;
+            const long col = (n - 1) % g.cols;
+            const std::string key = g.key + std::to_string(n);
+            ASSERT_TRUE(pal::Profile::WriteString(g.section, key.c_str(),
+                                                  g.grid.get_Cell(flexcpText, row, col, row, col).c_str(),
+                                                  reference.c_str()));
+        }
+    }
+
+    qbtest::FolderWrites writes(presets.dir.path().toStdString());
+    ASSERT_TRUE(writes.Watching());
+    paltest::Click(*p.wnd.EditButton(), pal::POINT{3, 3});
+    paltest::Click(*p.wnd.EditButton(), pal::POINT{3, 3});  // "Save"
+    EXPECT_EQ(writes.Replacements("newordersetdef.ini"), 1);
+    std::ifstream in(presets.path, std::ios::binary);
+    std::ifstream want(reference, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              std::string(std::istreambuf_iterator<char>(want), {}));
 }
 
 TEST(VolumeSelect, ClicksAndTheAmountEntryPickValues) {

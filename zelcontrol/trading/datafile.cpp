@@ -296,7 +296,8 @@ void WriteHistoryPopupSize(std::uint64_t sel, int codeWidth, int cx, int cy) {
     char path[256];
     if (!GetCodeEditorIniPath(sel, path)) return;
     SetUserDefaultLocale(0);
-    pal::Profile::WriteString("LISTWINDOW", "CODEWID", std::to_string(codeWidth).c_str(), path);
-    pal::Profile::WriteString("LISTWINDOW", "CX", std::to_string(cx).c_str(), path);
-    pal::Profile::WriteString("LISTWINDOW", "CY", std::to_string(cy).c_str(), path);
+    pal::Profile::WriteKeys(
+        "LISTWINDOW",
+        {{"CODEWID", std::to_string(codeWidth)}, {"CX", std::to_string(cx)}, {"CY", std::to_string(cy)}},
+        path);
 }

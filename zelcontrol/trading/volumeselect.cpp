@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../controls/skinbutton.h"
 #include "../controls/winconst.h"
@@ -239,31 +241,26 @@ void CVolumeSelectWnd::LoadPresets(bool use_defaults) {
 
 void CVolumeSelectWnd::SavePresets() {
     if (m_nMode != 1) return;
-    const std::string file = PresetFilePath();
-    char key[32];
     auto cell = [](CFlexGridEx& grid, long row, long col) {
         char buffer[100] = {};
         std::snprintf(buffer, sizeof buffer, "%s", grid.get_Cell(flexcpText, row, col, row, col).c_str());
         return std::string(buffer);
     };
-    for (int n = 1; n <= 30; ++n) {
-        std::snprintf(key, sizeof key, "VOLUME%d", n);
-        pal::Profile::WriteString("VOLUME_SET", key, cell(m_volume, (n - 1) / 10, (n - 1) % 10).c_str(),
-                                  file.c_str());
-    }
+    // The grids' keys go to the file in one rewrite, not one per key.
+    std::vector<pal::Profile::Entry> entries;
+    for (int n = 1; n <= 30; ++n)
+        entries.push_back(
+            {"VOLUME_SET", "VOLUME" + std::to_string(n), cell(m_volume, (n - 1) / 10, (n - 1) % 10)});
     if (m_bRatioShown) {
-        for (int n = 1; n <= 10; ++n) {
-            std::snprintf(key, sizeof key, "RATIO%d", n);
-            pal::Profile::WriteString("RATIO_SET", key, cell(m_ratio, 0, n - 1).c_str(), file.c_str());
-        }
+        for (int n = 1; n <= 10; ++n)
+            entries.push_back({"RATIO_SET", "RATIO" + std::to_string(n), cell(m_ratio, 0, n - 1)});
     }
     if (m_bMoneyShown) {
-        for (int n = 1; n <= 6; ++n) {
-            std::snprintf(key, sizeof key, "MONEY%d", n);
-            pal::Profile::WriteString("MONEY_SET", key, cell(m_money, (n - 1) / 3, (n - 1) % 3).c_str(),
-                                      file.c_str());
-        }
+        for (int n = 1; n <= 6; ++n)
+            entries.push_back(
+                {"MONEY_SET", "MONEY" + std::to_string(n), cell(m_money, (n - 1) / 3, (n - 1) % 3)});
     }
+    pal::Profile::WriteEntries(entries, PresetFilePath());
 }
 
 void CVolumeSelectWnd::ShowAt(int x, int y, int h) {

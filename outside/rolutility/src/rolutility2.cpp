@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/paths.h"
@@ -77,10 +78,12 @@ void EnsureDefaults() {
     const std::string folder = file.substr(0, file.rfind('/'));
     if (!pal::FindFileNoCase(folder)) pal::MakeDirs(folder);
     constexpr const char* kMissing = "\x01";  // no value of the file reads so
+    std::vector<std::pair<std::string, std::string>> missing;
     for (const Setting& s : kSettings) {
         if (pal::Profile::Get(kSection, s.key, kMissing, file) == kMissing)
-            pal::Profile::WriteString(kSection, s.key, s.fallback, file.c_str());
+            missing.emplace_back(s.key, s.fallback);
     }
+    if (!missing.empty()) pal::Profile::WriteKeys(kSection, missing, file);
 }
 
 }  // namespace
@@ -112,10 +115,10 @@ std::uint8_t INVOKE_NEWORDERSETTING_DLG(int type, pal::CWnd* parent) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return 0;
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        const std::string value = pal::ToCp949(edits[i]->text().toStdString());
-        pal::Profile::WriteString(kSection, kSettings[i].key, value.c_str(), file.c_str());
-    }
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        values.emplace_back(kSettings[i].key, pal::ToCp949(edits[i]->text().toStdString()));
+    pal::Profile::WriteKeys(kSection, values, file);
     return 1;
 }
 

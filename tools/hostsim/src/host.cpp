@@ -646,7 +646,7 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         rqData.assign(reinterpret_cast<const char*>(body.data()) + body.size() - d, d);
     } else {
         svc[16] = 'Q';
-        std::memcpy(&svc[17], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN - 1));
+        std::memcpy(&svc[17], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN));
         std::memcpy(&svc[49], SERVICE_HEADER_VERSION, 3);
     }
 
@@ -825,7 +825,9 @@ std::size_t Host::AppendPublication(Conn& c, const std::string& subject, std::st
     PutBE32(f, static_cast<std::uint32_t>(sizeof(WexPbHeader) + data.size()));
     f[4] = FRAME_PUBLICATION;
     PutBE16(&f[5], c.mid);
-    std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN - 1));
+    // The subject field holds 32 characters, zero-terminated only when shorter: a subject of 32
+    // goes out whole, as the link's list item brought it.
+    std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN));
     PutBE16(&f[62], ++c.pbSeq);
     out.insert(out.end(), data.begin(), data.end());
     return at;

@@ -123,7 +123,7 @@ Bytes Header(std::uint8_t type, std::size_t size, std::uint16_t mid, const std::
     PutBE32(f.data(), static_cast<std::uint32_t>(size));
     f[4] = type;
     PutBE16(&f[5], mid);
-    std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), 31));
+    std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN));
     return f;
 }
 
@@ -329,7 +329,8 @@ std::string PbData(const Bytes& f) {
     return std::string(f.begin() + 64, f.end());
 }
 std::string PbSubject(const Bytes& f) {
-    return std::string(reinterpret_cast<const char*>(&f[30]));
+    const char* field = reinterpret_cast<const char*>(&f[30]);
+    return std::string(field, SubjectLength(field));
 }
 
 // ---- Handshake ----
@@ -874,6 +875,56 @@ TEST_F(HostSimLink, SubscriptionsAndListsStartPublicationStreams) {
     auto after = c.Next(FRAME_PUBLICATION);
     ASSERT_TRUE(after);
     EXPECT_EQ(PbSubject(*after), "demo.tick");
+}
+
+// A subject field holds 32 characters, zero-terminated only when shorter: a subject of 32 is
+// taken whole from a subscribe frame and a list item, its stream goes out under it whole, and
+// the service header made for a request that brought none carries it whole too.
+TEST(HostSim, ThirtyTwoCharacterSubjectsTravelWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/pb")));
+    const std::string name32 = "acc.bpm.blnbdwn.selaccdpchprvclc";
+    const std::string name32b = "acc.bpm.blnbdwn.selaccdpchprvclx";
+    ASSERT_EQ(name32.size(), static_cast<std::size_t>(SUBJECT_LEN));
+    std::ofstream(root + "/pb/" + name32) << "data whole\n";
+    std::ofstream(root + "/pb/" + name32b) << "data listed\n";
+    HostProc host({"--fixtures", QString::fromStdString(root)});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+
+    c.Send(Subscribe(s, name32, 1));
+    auto pb = c.Next(FRAME_PUBLICATION);
+    ASSERT_TRUE(pb);
+    EXPECT_EQ(PbSubject(*pb), name32);
+    EXPECT_EQ(PbData(*pb), "whole");
+    EXPECT_TRUE(host.WaitLine({"SB", "subject=" + name32 + " "}));
+
+    c.Send(ListFrame(s, LIST_SUBJECT, {{LIST_ITEM_SUBSCRIBE, name32b}}));
+    pb = c.Next(FRAME_PUBLICATION);
+    ASSERT_TRUE(pb);
+    EXPECT_EQ(PbSubject(*pb), name32b);
+    EXPECT_EQ(PbData(*pb), "listed");
+
+    host.Command("publish " + name32);
+    pb = c.Next(FRAME_PUBLICATION);
+    ASSERT_TRUE(pb);
+    EXPECT_EQ(PbSubject(*pb), name32);
+    EXPECT_EQ(PbData(*pb), "whole");
+
+    // A request of four bytes, no service header: the reply's header is made with the subject.
+    Bytes rq = Header(DM_RQ_ID, sizeof(WexRqHeader) + 4, s.mid, name32);
+    PutBE32(&rq[13], 5);
+    std::memcpy(&rq[sizeof(WexRqHeader)], "data", 4);
+    c.Send(rq);
+    const auto rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    ASSERT_GE(rp->size(), 62u + sizeof(WexServiceHeader));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*rp)[62 + 17]), SUBJECT_LEN), name32);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*rp)[62 + 49]), 3), "134");
 }
 
 // A repeating stream starts again after its last publication for as long as the link stays

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -1408,6 +1409,53 @@ TEST_F(HostLinkTest, ListItemsCarryWholeThirtyTwoCharacterSubjectsAndALongerOneF
             seen = seen || std::string(pb.szSubject, strnlen(pb.szSubject, 32)) == local32;
         return seen;
     }));
+}
+
+// The host publishes a subject of 32 characters whole, as the subscription's list item carried
+// it: the client subscribed to it gets its stream under that subject, and one subscribed to the
+// subject's first 31 characters gets only its own.
+class WholeSubjectPublication : public HostLinkTest {
+protected:
+    static constexpr const char* kName32 = "acc.bpm.blnbdwn.selaccdpchprvclc";
+    void SetUp() override {
+        fixtures_ = TempDir() + "/subject_fixtures";
+        std::filesystem::create_directories(fixtures_ + "/pb");
+        const std::string name32 = kName32;
+        std::ofstream(fixtures_ + "/pb/" + name32) << "data thirty-two\n";
+        std::ofstream(fixtures_ + "/pb/" + name32.substr(0, 31)) << "data thirty-one\n";
+        HostLinkTest::SetUp();
+    }
+};
+
+TEST_F(WholeSubjectPublication, AThirtyTwoCharacterSubscriptionGetsItsPublication) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    const std::string name32 = kName32;
+    ASSERT_EQ(name32.size(), 32u);
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, name32, &flag), 1);
+    ASSERT_EQ(link_->SendSB(cookie_, name32.substr(0, 31), &flag), 1);
+    std::map<std::string, std::vector<std::string>> got;
+    const auto take = [&] {
+        for (const auto& pb : TakePublications())
+            got[std::string(pb.szSubject, strnlen(pb.szSubject, 32))].emplace_back(
+                pb.szData, static_cast<std::size_t>(pb.lDataLen));
+        return got.size() >= 2 && got.count(name32) != 0;
+    };
+    EXPECT_TRUE(paltest::PumpUntil(take)) << host_->Out();
+    // Anything more would have come by now: the host answered both subscriptions at once.
+    paltest::PumpFor(200ms);
+    take();
+    EXPECT_EQ(got, (std::map<std::string, std::vector<std::string>>{{name32, {"thirty-two"}},
+                                                                    {name32.substr(0, 31), {"thirty-one"}}}))
+        << host_->Out();
+    // A publication the host sends again reaches the whole subject too.
+    got.clear();
+    host_->Command("publish " + name32);
+    EXPECT_TRUE(paltest::PumpUntil([&] {
+        take();
+        return got.count(name32) != 0;
+    })) << host_->Out();
+    EXPECT_EQ(got[name32], std::vector<std::string>{"thirty-two"});
 }
 
 // Giving up the reconnection closes the link as a whole (Close with no client): it logs "Call

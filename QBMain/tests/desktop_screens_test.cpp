@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -389,6 +390,79 @@ TEST_F(MarketScreens, TheFinancialScreensOfThePickedSymbolAreAnswered) {
     // The inquiries give up after 30 seconds: well past that no box has come.
     EXPECT_FALSE(PumpUntil([&] { return Box(); }, 45s)) << "a message box came\n" << host_->Out();
     EXPECT_EQ(ErrorReplies(opened), "");
+}
+
+// The Edit Field dialog of an order view (7022's Field button, clicked), closed once by Confirm and
+// once by Cancel: it opens over the screen that asked for it, its field names read on the theme's
+// list, and once it is closed the screen that opened it is the active one again, not the start
+// page behind it.
+TEST_F(MarketScreens, TheEditFieldDialogOpensOverItsScreenAndHandsTheActivationBack) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kMatchedScreen));
+    const Caption matched = ActiveScreen();
+    Settle(1000ms);
+    const struct Close {
+        const char* name;
+        int dx;  // of the button's middle from the dialog's left; both lie at its bottom
+    } closes[] = {{"Confirm", 62}, {"Cancel", 135}};
+    for (const Close& close : closes) {
+        SCOPED_TRACE(close.name);
+        // The Field button, at the right end of the view's tool row.
+        desk_.Click(matched.right - 61, matched.top + 99);
+        const std::optional<unsigned long> dialog = desk_.WaitWindow("^Edit Field$", 30s);
+        ASSERT_TRUE(dialog) << Log();
+        WindowGeometry g;
+        // Placed (and, on a loaded machine, moved by the window manager) before it is looked at.
+        PumpUntil(
+            [&] {
+                const WindowGeometry was = g;
+                Settle(300ms);
+                g = desk_.Geometry(*dialog);
+                return g.width > 0 && g.x == was.x && g.y == was.y;
+            },
+            30s);
+        Shot(std::string("screens_field_dialog_") + close.name);
+        const WindowGeometry fg = desk_.Geometry(frame_);
+        EXPECT_GT(g.x, fg.x) << "the dialog opened outside the frame, at " << g.x << "," << g.y;
+        EXPECT_GT(g.y, matched.top) << "the dialog opened above its screen, at " << g.x << "," << g.y;
+        EXPECT_GE(g.x + g.width / 2, matched.left) << g.x;
+        EXPECT_LE(g.x + g.width / 2, matched.right) << g.x;
+
+        // The names of the list's rows: right of the check boxes, from the first row down. Their
+        // text stands out from the list's own colour (the commonest there) by a clear step of
+        // brightness.
+        const QImage shot = last_;
+        ASSERT_FALSE(shot.isNull());
+        const QRect names(g.x + g.width * 15 / 100, g.y + g.height * 27 / 100, g.width * 45 / 100,
+                          g.height * 28 / 100);
+        std::map<QRgb, int> seen;
+        for (int y = names.top(); y <= names.bottom(); ++y)
+            for (int x = names.left(); x <= names.right(); ++x)
+                ++seen[shot.pixel(x, y)];
+        ASSERT_FALSE(seen.empty());
+        const QRgb ground = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+        int standing_out = 0;
+        for (const auto& [colour, count] : seen)
+            if (std::abs(qGray(colour) - qGray(ground)) > 90) standing_out += count;
+        EXPECT_GT(standing_out, 200) << "the names do not stand out from the list's colour " << std::hex
+                                     << ground;
+
+        desk_.Click(g.x + close.dx, g.y + g.height - 37);
+        ASSERT_TRUE(WaitClosed(*dialog)) << Log();
+        Caption now;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                now = ActiveScreen();
+                return now.top == matched.top && now.left == matched.left;
+            },
+            30s))
+            << "active at " << now.left << "," << now.top << ", the matched orders at " << matched.left << ","
+            << matched.top;
+        Shot(std::string("screens_field_closed_") + close.name);
+        Settle(500ms);
+    }
 }
 
 }  // namespace

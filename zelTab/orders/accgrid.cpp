@@ -684,9 +684,12 @@ void CAccGrid::OnRClicked(int col, long row, int updn, pal::RECT*, pal::POINT* p
     if (menu == nullptr) return;
     menu->ResetTarget();
     menu->SetTargetInfo(GetSafeHwnd(), 4004, code, 0, 1, 1);
+    // The kit hands the click in the grid's own client coordinates, its heading row included: the
+    // point is where the pointer is, and moving it down by the heading's height (as for a point of
+    // the cell area alone) would open the menu that far below the pointer.
     pal::POINT at = point != nullptr ? *point : pal::POINT{0, 0};
     ClientToScreen(&at);
-    const int command = menu->TrackPopup(at.x, at.y + 24, this, 0, 1);
+    const int command = menu->TrackPopup(at.x, at.y, this, 0, 1);
     Notify(kAccGridPopup, command, static_cast<int>(row));
 }
 

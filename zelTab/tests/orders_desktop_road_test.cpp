@@ -577,6 +577,43 @@ TEST_F(OrdersDesktop, OvernightOrdersSavedFromTheExportButtonReadInTheWorkbook) 
     frame.view = nullptr;
 }
 
+// A right click on an order's row opens the grid's menu with its corner at the pointer, as the
+// frame's own menu opens, whichever row is clicked.
+TEST_F(OrdersDesktop, TheRowMenuOpensAtThePointer) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string program = QCoreApplication::applicationName().toStdString();
+    for (long row : {1L, 6L}) {
+        SCOPED_TRACE(row);
+        const auto [x, y] = CellOnScreen(6, row);
+        std::atomic<bool> walked{false};
+        std::string trouble;
+        qbdesktop::WindowGeometry menu;
+        std::thread user([&, x = x, y = y] {
+            Desk().Click(x, y, 3);
+            std::vector<unsigned long> shown;
+            if (qbdesktop::WaitFor(
+                    [&] {
+                        shown = Desk().Popups(program);
+                        return shown.size() == 1;
+                    },
+                    30s))
+                menu = Desk().Geometry(shown.front());
+            else
+                trouble = "the row's menu did not open";
+            Desk().Key("Escape");
+            walked = true;
+        });
+        // The menu's modal loop runs inside this wait, from the click until the Escape.
+        const bool done = PumpUntil([&] { return walked.load() && Desk().Popups(program).empty(); }, 60s);
+        user.join();
+        ASSERT_TRUE(done) << trouble;
+        ASSERT_EQ(trouble, "");
+        EXPECT_EQ(menu.x, x);
+        EXPECT_EQ(menu.y, y) << "the menu opened " << menu.y - y << " pixels below the pointer";
+        PumpUntil([] { return false; }, 500ms);  // clicks apart
+    }
+}
+
 // The detail popup of an order, opened by a double click on the order's row and closed with the
 // window system's close key (Alt+F4), with no press on its frame before: the next double click
 // opens a new popup, shown in front of the view.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "internal.h"
 #include "pal/dialog.h"
 #include "pal/gdi.h"
 #include "pal/message.h"
@@ -123,24 +124,8 @@ public:
 private:
     static constexpr pal::UINT_PTR kTimeoutTimer = 1;
 
-    // Centred over the owner, or the screen when the owner is missing, hidden or minimised; kept
-    // on the screen. The screen stands for the nearest monitor's work area: the platform serves
-    // one monitor and answers no work-area origin.
-    void PlaceOverOwner() {
-        pal::RECT area{0, 0, pal::GetSystemMetrics(pal::SM_CXSCREEN),
-                       pal::GetSystemMetrics(pal::SM_CYSCREEN)};
-        pal::RECT over = area;
-        if (m_pParentWnd != nullptr && m_pParentWnd->IsWindow() && m_pParentWnd->IsWindowVisible() &&
-            !m_pParentWnd->IsIconic())
-            m_pParentWnd->GetWindowRect(&over);
-        pal::RECT rc;
-        GetWindowRect(&rc);
-        const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-        int x = (over.left + over.right - w) / 2, y = (over.top + over.bottom - h) / 2;
-        x = std::clamp(x, static_cast<int>(area.left), std::max<int>(area.left, area.right - w));
-        y = std::clamp(y, static_cast<int>(area.top), std::max<int>(area.top, area.bottom - h));
-        MoveWindow(x, y, w, h, pal::FALSE);
-    }
+    // Centred over the owner (or the screen), kept on the screen.
+    void PlaceOverOwner() { PlaceOver(*this, m_pParentWnd); }
 
     const char* subject_;
     const char* header_code_;

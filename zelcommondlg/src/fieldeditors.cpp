@@ -7,9 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include <QPointer>
+
 #include "internal.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
+#include "pal/controls/mdiframe.h"
 #include "pal/dc.h"
 #include "pal/msgbox.h"
 #include "zelLang/zelLang.h"
@@ -57,6 +60,38 @@ std::string FieldSetFormat(const char* format, const std::string& value) {
     const std::size_t at = out.find("%s");
     if (at != std::string::npos) out.replace(at, 2, value);
     return out;
+}
+
+// The window a field dialog opens over: the active screen of a frame of screens (the screen
+// whose Field button asked for it), else the owner itself.
+pal::CWnd* FieldDialogOver(pal::CWnd* owner) {
+    if (auto* frame = dynamic_cast<pal::CMDIFrameWnd*>(owner))
+        if (pal::CMDIChildWnd* screen = frame->MDIGetActive()) return screen;
+    return owner;
+}
+
+// The owner of a field dialog. Callers open it without a window (the grids of the order views
+// do): it then belongs to the active window, as a dialog without an owner belongs to the
+// program's active window on the original platform. That window is disabled while the dialog
+// runs and gets the activation, and its field the focus, back when it ends; without an owner the
+// window system would activate whichever window it liked (another screen of the frame).
+pal::CWnd* FieldDialogOwner(pal::HWND parent) {
+    return pal::IsWindow(parent) ? pal::CWnd::FromHandle(parent) : pal::CWnd::GetActiveWindow();
+}
+
+// Runs a field dialog over its owner. The screen it opened over is the active one again when it
+// ends: a saved set rebuilds the grids that show it while the dialog is up, the field that had
+// the focus among them may go, and the window system would then hand the focus, and with it the
+// activation, to another screen of the frame.
+int RunFieldDialog(pal::CDialog& dlg, pal::CWnd* owner) {
+    const QPointer<pal::CMDIChildWnd> screen = dynamic_cast<pal::CMDIChildWnd*>(FieldDialogOver(owner));
+    const auto result = static_cast<int>(dlg.DoModal());
+    if (screen != nullptr && screen->IsWindow()) {
+        screen->MDIActivate();
+        if (pal::CWnd* focus = pal::CWnd::GetFocus(); focus != screen && !screen->IsChild(focus))
+            screen->SetFocus();
+    }
+    return result;
 }
 
 }  // namespace
@@ -140,6 +175,9 @@ void CFieldDialogBase::LayOut(int rows, int minimum) {
     pal::RECT window;
     GetWindowRect(&window);
     MoveWindow(window.left, window.top, window.right - window.left, rc.bottom + 80);
+    // Its template gives no place: it opens over the screen that asked for it, not at the
+    // screen's corner.
+    PlaceOver(*this, FieldDialogOver(m_pParentWnd));
 }
 
 void CFieldDialogBase::OnPaint() {
@@ -412,16 +450,18 @@ void CFieldEditDlg2::OnOK() {
 // --- exports ---
 
 int InvokeFieldEditorDlg(pal::HWND parent, const char* url) {
-    zelcommondlg::CFieldEditorDialog dlg(pal::IsWindow(parent) ? pal::CWnd::FromHandle(parent) : nullptr);
+    pal::CWnd* const owner = FieldDialogOwner(parent);
+    zelcommondlg::CFieldEditorDialog dlg(owner);
     dlg.m_url = url != nullptr ? url : "";
     if (zeldata::IFieldEditorHandler* handler = zeldata::GetModuleFieldEditorHandler())
         handler->GetTable(dlg.m_url.c_str(), &dlg.m_table, zeldata::kTableEffective);
-    return static_cast<int>(dlg.DoModal());
+    return RunFieldDialog(dlg, owner);
 }
 
 int InvokeFieldEditorDlgByDll(pal::HWND parent, const char* key) {
-    // A parent handle that is not a window of this process: no parent.
-    CFieldEditDlg2 dlg(pal::IsWindow(parent) ? pal::CWnd::FromHandle(parent) : nullptr);
+    // A parent handle that is not a window of this process counts as none.
+    pal::CWnd* const owner = FieldDialogOwner(parent);
+    CFieldEditDlg2 dlg(owner);
     dlg.m_strKey = key != nullptr ? key : "";
-    return static_cast<int>(dlg.DoModal());
+    return RunFieldDialog(dlg, owner);
 }

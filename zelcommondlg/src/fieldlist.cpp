@@ -159,6 +159,9 @@ void CFieldEditorListCtrl::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
         dc->SetBkColor(pal::GetSysColor(pal::COLOR_HIGHLIGHT));
         dc->FillSolidRect(&band, pal::GetSysColor(pal::COLOR_HIGHLIGHT));
     } else {
+        // The name in the text colour that goes with the list's own: black would not read on a
+        // dark theme's list.
+        dc->SetTextColor(pal::GetSysColor(pal::COLOR_WINDOWTEXT));
         dc->FillSolidRect(&band, pal::GetSysColor(pal::COLOR_WINDOW));
     }
     dc->SetBkMode(pal::TRANSPARENT);

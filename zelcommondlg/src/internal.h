@@ -6,7 +6,8 @@
 
 namespace pal {
 class CButton;
-}
+class CWnd;
+}  // namespace pal
 namespace zelcontrol {
 class IButtonEx;
 }
@@ -29,5 +30,10 @@ struct NewButton {
     pal::CButton* window = nullptr;
 };
 NewButton CreateNewButton();
+
+// Centres a top-level window over `over`, or over the screen when `over` is missing, hidden or
+// minimised; kept on the screen. The screen stands for the nearest monitor's work area: the
+// platform serves one monitor and answers no work-area origin.
+void PlaceOver(pal::CWnd& window, pal::CWnd* over);
 
 }  // namespace zelcommondlg

@@ -2,7 +2,11 @@
 // the new buttons its dialogs make.
 
 #include "internal.h"
+
+#include <algorithm>
+
 #include "pal/controls/button.h"
+#include "pal/gdi.h"
 #include "pal/resources.h"
 #include "zelcontrol/buttonex.h"
 
@@ -31,6 +35,20 @@ NewButton CreateNewButton() {
         return {};
     }
     return {button, window};
+}
+
+void PlaceOver(pal::CWnd& window, pal::CWnd* over) {
+    pal::RECT area{0, 0, pal::GetSystemMetrics(pal::SM_CXSCREEN), pal::GetSystemMetrics(pal::SM_CYSCREEN)};
+    pal::RECT centre = area;
+    if (over != nullptr && over->IsWindow() && over->IsWindowVisible() && !over->IsIconic())
+        over->GetWindowRect(&centre);
+    pal::RECT rc;
+    window.GetWindowRect(&rc);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    int x = (centre.left + centre.right - w) / 2, y = (centre.top + centre.bottom - h) / 2;
+    x = std::clamp(x, static_cast<int>(area.left), std::max<int>(area.left, area.right - w));
+    y = std::clamp(y, static_cast<int>(area.top), std::max<int>(area.top, area.bottom - h));
+    window.MoveWindow(x, y, w, h, pal::FALSE);
 }
 
 }  // namespace zelcommondlg

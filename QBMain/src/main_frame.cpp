@@ -987,6 +987,31 @@ void CMainFrame::ChangeSignOn() {
     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
 }
 
+// Setup > Screen Capture: the frame, the entire screen or an area the user drags. The capture
+// service tells the user where the picture went (or that it could not be saved); the trace says
+// which file it is.
+void CMainFrame::CaptureFromMenu(int command) {
+    using Capture = std::string (*)(pwctl::IScreenCaptureMgr*, pal::HWND);
+    static constexpr struct {
+        int command;
+        const char* trace;
+        Capture capture;
+    } kCaptures[] = {
+        {7765, "OnScreenWndCapture",
+         [](pwctl::IScreenCaptureMgr* m, pal::HWND frame) { return m->CaptureWindow(frame); }},
+        {7763, "OnScreenAllCapture", [](pwctl::IScreenCaptureMgr* m, pal::HWND) { return m->CaptureAll(); }},
+        {7764, "OnScreenRectCapture",
+         [](pwctl::IScreenCaptureMgr* m, pal::HWND) { return m->CaptureRect(); }},
+    };
+    for (const auto& c : kCaptures) {
+        if (c.command != command) continue;
+        zelmng_NormalTrace(0, 1, 2, c.trace);
+        const std::string shot = c.capture(GetIScreenCaptureMgr(), m_hWnd);
+        pal::OutputDebugString(shot.empty() ? std::string("Quillbarrow capture none")
+                                            : "Quillbarrow capture " + shot);
+    }
+}
+
 void CMainFrame::OpenScreenFromMenu(int command) {
     const int screen = menus_.ScreenOfCommand(command);
     if (screen == 0) return;
@@ -1032,21 +1057,10 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
         case 7200:
             if (manager_) manager_->CloseAll();
             return pal::TRUE;
-        case 7765: {
-            zelmng_NormalTrace(0, 1, 2, "OnScreenWndCapture");
-            // A capture that could not be saved has told the user; the trace says it failed.
-            const std::string shot = GetIScreenCaptureMgr()->CaptureWindow(m_hWnd);
-            pal::OutputDebugString(shot.empty() ? std::string("Quillbarrow capture failed")
-                                                : "Quillbarrow capture " + shot);
-            return pal::TRUE;
-        }
+        case 7765:
         case 7763:
-            zelmng_NormalTrace(0, 1, 2, "OnScreenAllCapture");
-            GetIScreenCaptureMgr()->CaptureAll();
-            return pal::TRUE;
         case 7764:
-            zelmng_NormalTrace(0, 1, 2, "OnScreenRectCapture");
-            GetIScreenCaptureMgr()->CaptureRect();
+            CaptureFromMenu(id);
             return pal::TRUE;
         case 7280: {
             zelmng_NormalTrace(0, 1, 2, "Print");

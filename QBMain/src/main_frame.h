@@ -185,6 +185,7 @@ private:
     void OnTray(pal::LPARAM mouse);
     void ChangeSignOn();
     void OpenScreenFromMenu(int command);
+    void CaptureFromMenu(int command);
     // Tells the log the place and size of every screen after an arrangement.
     void LogArrangement(const char* what);
     pal::RECT CloseButtonRect() const;  // window coordinates

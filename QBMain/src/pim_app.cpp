@@ -223,18 +223,34 @@ zelcore::IZelScreen* CPimApp::InvokeScreen(HCRECTX) {
     return nullptr;
 }
 
-bool CPimApp::InvokeLinkInfoEditDlg(int screen) {
+namespace {
+
+// Runs a dialog of the common-dialog module that takes one text. A module that does not hold the
+// dialog leaves the user told so over the frame, the log keeping the same words: a menu item
+// chosen is never met with nothing.
+void RunCommonDialog(pal::HWND owner, const char* function, const std::string& argument, const char* what) {
     using Fn = void (*)(const char*);
     if (void* module = pwctl_GetExternalModuleHandle("vdcommondlg.dll"))
-        if (auto fn = reinterpret_cast<Fn>(dlsym(module, "EX_LINKINFOEDIT")))
-            fn(std::to_string(screen).c_str());
+        if (auto fn = reinterpret_cast<Fn>(dlsym(module, function))) {
+            fn(argument.c_str());
+            return;
+        }
+    const std::string text = std::string(what) + " is not available in this installation.";
+    ZLOG_WARN(kLog, "%s", text.c_str());
+    pal::MessageBox(owner, text.c_str(), zelGetProductName(), pal::MB_OK | pal::MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+bool CPimApp::InvokeLinkInfoEditDlg(int screen) {
+    RunCommonDialog(frame_ ? frame_->GetSafeHwnd() : 0, "EX_LINKINFOEDIT", std::to_string(screen),
+                    "The linked-screen editor");
     return true;
 }
 
 bool CPimApp::InvokePortfolioGroupDlg(const char* code) {
-    using Fn = void (*)(const char*);
-    if (void* module = pwctl_GetExternalModuleHandle("vdcommondlg.dll"))
-        if (auto fn = reinterpret_cast<Fn>(dlsym(module, "EX_PORTFOLIOGROUP"))) fn(code);
+    RunCommonDialog(frame_ ? frame_->GetSafeHwnd() : 0, "EX_PORTFOLIOGROUP", code != nullptr ? code : "",
+                    "Adding to a watch list");
     return true;
 }
 

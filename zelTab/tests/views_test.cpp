@@ -429,6 +429,9 @@ TEST(ViewCells, TheScreenClosingWhileAViewsMenuIsOpenLeavesTheCellAlone) {
     zctest::App();
     RegisterViews();
     zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 820, 520});
+    // The exported list reaches a spreadsheet program (none is on the test's desktop, and one
+    // missing would be told in a box).
+    zodori::SetDataExportDesktop({nullptr, [](const std::string&) { return true; }, ""});
     struct Case {
         int id;     // the cell
         int index;  // its tab in mode 0
@@ -463,6 +466,7 @@ TEST(ViewCells, TheScreenClosingWhileAViewsMenuIsOpenLeavesTheCellAlone) {
         EXPECT_EQ(pal::CWnd::FromHandle(control_hwnd), nullptr);
         EXPECT_EQ(pal::CWnd::FromHandle(screen_hwnd), nullptr);
     }
+    zodori::SetDataExportDesktop({});
 }
 
 TEST(OrderBookCell, CompactCellPricePickAndScroll) {

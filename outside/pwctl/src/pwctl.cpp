@@ -8,10 +8,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -21,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <utility>
@@ -116,6 +122,31 @@ void SetCount(pal::HWND wnd, int count) {
     if (wait.count == 0) Waits().erase(wnd);
 }
 
+// The notice that tells the user where the last capture went. It does not wait for an answer:
+// the picture is already kept, and a capture taken again while it shows gives it the new file's
+// name instead of stacking boxes over the frame.
+QPointer<QMessageBox>& CaptureNotice() {
+    static QPointer<QMessageBox> notice;
+    return notice;
+}
+
+void TellCaptureSaved(const std::string& path) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    QPointer<QMessageBox>& notice = CaptureNotice();
+    if (notice.isNull()) {
+        // Owned by the frame (deleted with it, or when the user closes it).
+        notice = new QMessageBox(QMessageBox::Information, "Screen Capture", QString(), QMessageBox::Ok,
+                                 pal::CWnd::FromHandle(MainFrameWindow()));
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setWindowModality(Qt::NonModal);
+    }
+    notice->setText("The screen capture was saved as\n" + QString::fromStdString(path) +
+                    "\nand put on the clipboard.");
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+}
+
 std::string CaptureFile(const QImage& image) {
     if (image.isNull()) return {};
     const std::string folder = ProgramFolder() + "/User/capture";
@@ -139,8 +170,124 @@ std::string CaptureFile(const QImage& image) {
         return {};
     }
     if (auto* clip = QGuiApplication::clipboard()) clip->setImage(image);
+    TellCaptureSaved(name);
     return name;
 }
+
+// The whole screen as the user sees it, the notice of an earlier capture left out.
+QImage DesktopPicture() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {};
+    if (QMessageBox* notice = CaptureNotice().data(); notice != nullptr && notice->isVisible()) {
+        notice->hide();
+        QCoreApplication::processEvents();
+    }
+    QImage image = screen->grabWindow(0).toImage();
+    if (image.isNull() || image.size().isEmpty()) {
+        // Without a real desktop, the program's own top-level windows in their places.
+        image = QImage(screen->geometry().size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible()) painter.drawPixmap(top->geometry().topLeft(), top->grab());
+    }
+    return image;
+}
+
+// The area capture's chooser: the screen's picture laid over the whole screen, dimmed; the user
+// drags a rectangle over it with the left button and the picture of that rectangle is kept.
+// Escape, the right button or closing the chooser ends it with nothing kept; a click that drags
+// no area leaves the choice open.
+class AreaChooser final : public QWidget {
+public:
+    explicit AreaChooser(QImage desktop)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          desktop_(std::move(desktop)) {
+        setWindowTitle("Screen Area Capture");
+        setCursor(Qt::CrossCursor);
+        setWindowModality(Qt::ApplicationModal);
+        setMouseTracking(true);
+    }
+
+    // Shows the chooser over `screen` and waits for the user; a null picture when none was chosen.
+    QImage Choose(const QRect& screen) {
+        setGeometry(screen);
+        showFullScreen();
+        raise();
+        activateWindow();
+        setFocus();
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec();
+        loop_ = nullptr;
+        hide();
+        return chosen_;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, desktop_);
+        QRegion dim(rect());
+        if (!area_.isEmpty()) dim -= QRegion(area_);
+        painter.setClipRegion(dim);
+        painter.fillRect(rect(), QColor(0, 0, 0, 110));
+        painter.setClipping(false);
+        if (!area_.isEmpty()) {
+            painter.setPen(QPen(Qt::red, 1, Qt::DashLine));
+            painter.drawRect(area_.adjusted(0, 0, -1, -1));
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) return Finish({});
+        if (event->button() != Qt::LeftButton) return;
+        origin_ = event->position().toPoint();
+        dragging_ = true;
+        area_ = {};
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_) return;
+        area_ = Between(origin_, event->position().toPoint()) & rect();
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || !dragging_) return;
+        dragging_ = false;
+        area_ = Between(origin_, event->position().toPoint()) & rect();
+        if (area_.width() < 2 || area_.height() < 2) {
+            area_ = {};
+            update();
+            return;
+        }
+        Finish(desktop_.copy(area_));
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) Finish({});
+    }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        Finish({});
+    }
+
+private:
+    // The area dragged from one point to the other: as wide and high as the pointer moved.
+    static QRect Between(QPoint a, QPoint b) {
+        return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()))};
+    }
+    void Finish(QImage chosen) {
+        chosen_ = std::move(chosen);
+        if (loop_ != nullptr) loop_->quit();
+    }
+
+    QImage desktop_;
+    QImage chosen_;
+    QRect area_;
+    QPoint origin_;
+    bool dragging_ = false;
+    QEventLoop* loop_ = nullptr;
+};
 
 class CScreenCaptureMgr final : public IScreenCaptureMgr {
 public:
@@ -150,21 +297,14 @@ public:
         if (w == nullptr) return {};
         return CaptureFile(w->grab().toImage());
     }
-    std::string CaptureAll() override {
+    std::string CaptureAll() override { return CaptureFile(DesktopPicture()); }
+    std::string CaptureRect() override {
         QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen == nullptr) return {};
-        QImage image = screen->grabWindow(0).toImage();
-        if (image.isNull() || image.size().isEmpty()) {
-            // Without a real desktop, the program's own top-level windows in their places.
-            image = QImage(screen->geometry().size(), QImage::Format_RGB32);
-            image.fill(Qt::black);
-            QPainter painter(&image);
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible()) painter.drawPixmap(top->geometry().topLeft(), top->grab());
-        }
-        return CaptureFile(image);
+        const QImage desktop = DesktopPicture();
+        if (screen == nullptr || desktop.isNull()) return {};
+        AreaChooser chooser(desktop);
+        return CaptureFile(chooser.Choose(screen->geometry()));
     }
-    std::string CaptureRect() override { return CaptureWindow(MainFrameWindow()); }
 };
 
 pal::HWND g_main_frame = 0;

@@ -21,12 +21,17 @@
 #include <vector>
 
 #include "pal/file_util.h"
+#include "pal/msgbox.h"
 #include "pal/text.h"
+#include "pal/wnd.h"
+#include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
 #include "zodori.h"
 
 namespace {
 
 constexpr int kDefaultColour = 0x20000000;
+constexpr ZELLOG_TAG kLog{"zoDori", -1, nullptr};
 
 enum class CellKind { Header, Number, Text };
 
@@ -133,14 +138,16 @@ public:
         // Each workbook sent gets a file of its own in the user's private folder; the spreadsheet
         // program may read it at any time, so it stays until the exporter goes.
         pal::PrivateTempFile file;
-        if (!file.Create("export-", ".xls") || !file.WriteAndClose(Workbook())) return;
+        if (!file.Create("export-", ".xls") || !file.WriteAndClose(Workbook())) {
+            CannotExport("the workbook could not be written");
+            return;
+        }
         const std::string path = file.Path();
         sent_.push_back(std::move(file));
-        if (desktop_.open) {
-            desktop_.open(path);
-        } else {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-        }
+        const bool opened =
+            desktop_.open ? desktop_.open(path)
+                          : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        if (!opened) CannotExport("no spreadsheet program opened it");
     }
     void ExportToExcelEx() override { ExportToExcel(); }
     void Print() override;
@@ -177,6 +184,16 @@ private:
         }
         covered = false;
         return nullptr;
+    }
+    // A list the user sent to the spreadsheet program that did not get there: the user is told
+    // so over the active window, and the log keeps the same words.
+    static void CannotExport(const char* why) {
+        const std::string text = std::string("The list could not be exported to a spreadsheet: ") + why +
+                                 ".\r\nSave as Excel keeps it in a file.";
+        ZLOG_WARN(kLog, "%s", text.c_str());
+        pal::CWnd* active = pal::CWnd::GetActiveWindow();
+        pal::MessageBox(active != nullptr ? active->GetSafeHwnd() : 0, text.c_str(), zelGetProductName(),
+                        pal::MB_OK | pal::MB_ICONEXCLAMATION);
     }
     static bool WriteFile(const std::string& path, const std::string& bytes) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/msgbox.h"
 #include "qbtest.h"
 #include "zodori.h"
 
@@ -50,6 +51,35 @@ TEST(ZoDori, DataExportRefillsAndWritesTabSeparatedText) {
     EXPECT_EQ(book.find(">covered<"), std::string::npos);
 
     zodori::SetDataExportDesktop({});
+}
+
+// A list sent to the spreadsheet program that no program opens: the user is told so, and how to
+// keep it instead.
+TEST(ZoDori, DataExportTellsWhenNoSpreadsheetProgramOpensTheList) {
+    std::vector<std::string> opened, told;
+    zodori::SetDataExportDesktop({nullptr,
+                                  [&](const std::string& path) {
+                                      opened.push_back(path);
+                                      return false;
+                                  },
+                                  ""});
+    const pal::MessageBoxHook previous =
+        pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+            told.emplace_back(text);
+            return pal::IDOK;
+        });
+    IDataExport* own = vdd_GetIDataExport();
+    own->SetSize(1, 1);
+    own->SetTextCell(0, 0, "x", "", 0, 0, 0);
+    own->ExportToExcel();
+    pal::SetMessageBoxHook(previous);
+    zodori::SetDataExportDesktop({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(qbtest::ReadFile(opened.front()).find(">x<"), std::string::npos);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told.front().find("could not be exported to a spreadsheet: no spreadsheet program opened it"),
+              std::string::npos)
+        << told.front();
 }
 
 // Cells marked as CP874 reach the workbook as Thai; the CP949 text file keeps '?' in their place.

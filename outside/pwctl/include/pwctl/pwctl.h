@@ -42,10 +42,10 @@ class IScreenCaptureMgr {
 public:
     virtual ~IScreenCaptureMgr() = default;
     // Each writes a PNG into "User/capture" of the program folder, puts the picture on the
-    // clipboard and returns the file's path ("" on failure).
+    // clipboard, tells the user the file's name and returns the file's path ("" on failure).
     virtual std::string CaptureWindow(pal::HWND wnd) = 0;
     virtual std::string CaptureAll() = 0;
-    // The area: the main window's client area here (no rubber band on the offscreen desktop).
+    // The area the user drags over a picture of the screen ("" when the user chose none).
     virtual std::string CaptureRect() = 0;
 };
 

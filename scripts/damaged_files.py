@@ -13,7 +13,20 @@ machine meets them, and what the programs then tell is checked:
              the registry could not be written and starts no main program;
   masters    System Data/smast.dat of random bytes and User/Quillbarrow.ini unreadable (a folder
              in its place: the trials may run as root, who reads a file of mode 000): the main
-             program comes up, logs both, and leaves no crash report.
+             program comes up, logs both, and leaves no crash report;
+  memos      User/PimMemo3.mno unreadable (a link to /proc/self/mem, which no one reads, root
+             included), emptied, or of random bytes, with two memos in yesterday's backup beside
+             it: on a desktop of its own (Xvfb, openbox, xdotool, as scripts/monkey.py drives it)
+             the user opens a screen with a stock-code editor (3001) by its number and closes it;
+             an unreadable store is told in a box and not written over, and a backup (or the
+             start's copy) still holds both memos;
+  copies     the copies of every start (User/_PORT, User/_CPORT/<day>) on a full disk (the user
+             folder a small file system filled up, in a mount namespace; skipped where none can be
+             made): the earlier copies stay whole;
+  menu       System Data/screentitle.dat of 200,000 nested groups: on a desktop, F10 opens the
+             frame's menu and the main program stays, with no crash report.
+
+Without a desktop (Xvfb, openbox, xdotool, xprop) the desktop trials are skipped with a note.
 
 Usage: damaged_files.py [--install ROOT] [--keep]
 ROOT is the installed tree (the folder holding "trade"; default: build/dist beside this script's
@@ -32,6 +45,7 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # nothing of the run is left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import monkey  # noqa: E402  (its desktop: Xvfb, openbox, xdotool, the active screen's caption)
 
@@ -472,9 +486,12 @@ def copies_trial(install, checks, keep):
         checks.check(world, "the first start made its copies (%s)" % ", ".join(sorted(earlier)),
                      any(name.endswith("PimMemo3.mno") for name in earlier) and
                      any(name.startswith("_CPORT") for name in earlier))
-        # The store changes, then the user folder is on a full disk at the next start.
+        # The store grows by more than the space an earlier copy frees when it is cut to nothing,
+        # then the user folder is on a full disk at the next start.
         with open(store, "a") as f:
-            f.write("20240103@A000002/second memo\r\n%s\r\n" % separator)
+            f.write("20240103@A000002/second memo %s\r\n%s\r\n" % ("x" * 30000, separator))
+        # The first start's lines stay in the debug output: the second start's are those after.
+        mark = len(world.debug_output())
         if not world.start_launcher_on_full(user):
             print("skip copies: a full user folder needs a mount namespace (unshare -m), "
                   "which this machine does not allow", flush=True)
@@ -491,8 +508,8 @@ def copies_trial(install, checks, keep):
                     continue
             return False
 
-        started = wait(lambda: world.saw("Quillbarrow MainFrame ready") or world.saw("LoadGroups"), LIMIT * 2)
-        time.sleep(3)
+        started = wait(lambda: "Quillbarrow InitInstance 2" in world.debug_output()[mark:], LIMIT * 2)
+        time.sleep(5)
         looked = wait(look, 20)
         checks.check(world, "the start on a full disk was looked at (%s)" % ("up" if started else "not up"), looked)
         for name, data in sorted(earlier.items()):
@@ -553,7 +570,14 @@ def main():
         except Exception as error:  # a world that could not be made is a failure of its own
             errors.append("%s: %s" % (trial.__name__, error))
 
-    threads = [threading.Thread(target=run, args=(t,)) for t in (sign_on_trials, master_trials, memo_trials, copies_trial, menu_trial)]
+    trials = [sign_on_trials, master_trials, copies_trial]
+    missing = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if shutil.which(tool) is None]
+    if missing:
+        print("skip memos, menu: no desktop to run on (%s missing; scripts/setup.sh installs them)" %
+              ", ".join(missing), flush=True)
+    else:
+        trials += [memo_trials, menu_trial]
+    threads = [threading.Thread(target=run, args=(t,)) for t in trials]
     for t in threads:
         t.start()
     for t in threads:

@@ -13,7 +13,20 @@ machine meets them, and what the programs then tell is checked:
              the registry could not be written and starts no main program;
   masters    System Data/smast.dat of random bytes and User/Quillbarrow.ini unreadable (a folder
              in its place: the trials may run as root, who reads a file of mode 000): the main
-             program comes up, logs both, and leaves no crash report.
+             program comes up, logs both, and leaves no crash report;
+  memos      User/PimMemo3.mno unreadable (a link to /proc/self/mem, which no one reads, root
+             included), emptied, or of random bytes, with two memos in yesterday's backup beside
+             it: on a desktop of its own (Xvfb, openbox, xdotool, as scripts/monkey.py drives it)
+             the user opens a screen with a stock-code editor (3001) by its number and closes it;
+             an unreadable store is told in a box and not written over, and a backup (or the
+             start's copy) still holds both memos;
+  copies     the copies of every start (User/_PORT, User/_CPORT/<day>) on a full disk (the user
+             folder a small file system filled up, in a mount namespace; skipped where none can be
+             made): the earlier copies stay whole;
+  menu       System Data/screentitle.dat of 200,000 nested groups: on a desktop, F10 opens the
+             frame's menu and the main program stays, with no crash report.
+
+Without a desktop (Xvfb, openbox, xdotool, xprop) the desktop trials are skipped with a note.
 
 Usage: damaged_files.py [--install ROOT] [--keep]
 ROOT is the installed tree (the folder holding "trade"; default: build/dist beside this script's
@@ -32,13 +45,17 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # nothing of the run is left in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import monkey  # noqa: E402  (its desktop: Xvfb, openbox, xdotool, the active screen's caption)
+
 LIMIT = 75  # seconds any one wait may take on a loaded machine
 
 
 class World:
     """A staged world with its own environment and the programs it started."""
 
-    def __init__(self, install, name, keep):
+    def __init__(self, install, name, keep, desk=None):
         self.root = tempfile.mkdtemp(prefix="qb-damaged-%s-" % name)
         self.name = name
         self.install = install
@@ -59,8 +76,15 @@ class World:
             "QB_SESSION": "damaged-%s-%d" % (name, os.getpid()),
             "QT_QPA_PLATFORM": "offscreen",
             "QB_DEBUG_OUTPUT": self.debug,
+            # The start page's web engine refuses its sandbox to root, as the tests run it.
+            "QTWEBENGINE_DISABLE_SANDBOX": "1",
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu --no-sandbox",
         })
         self.env.pop("DISPLAY", None)
+        if desk is not None:
+            self.env = desk.env(dict(self.env, QT_QPA_PLATFORM="xcb"))
+        self.desk = desk
+        self.frame = None
         self.processes = []
         self.host = None
         demo = os.path.join(install, "trade", "qbmain_demo")
@@ -116,16 +140,22 @@ class World:
     def start_launcher_on_full_registry(self):
         """The launcher in a mount namespace of its own where the registry folder is a small
         file system filled up; false when no such namespace can be made here."""
+        return self.start_launcher_on_full(self.registry)
+
+    def start_launcher_on_full(self, folder):
+        """The launcher in a mount namespace of its own where `folder`, with what it held, is a
+        small file system filled up; false when no such namespace can be made here. What the
+        programs leave there is read through /proc/PID/root of a program of the namespace."""
         probe = subprocess.run(["unshare", "-m", "true"], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
         if probe.returncode != 0:
             return False
         password = self.password_file()
-        script = ('set -e; saved=$(mktemp -d); cp -a "$REG"/. "$saved"/; '
-                  'mount -t tmpfs -o size=512k tmpfs "$REG"; cp -a "$saved"/. "$REG"/; '
-                  'dd if=/dev/zero of="$REG/.filler" bs=4k 2>/dev/null || true; '
+        script = ('set -e; saved=$(mktemp -d); cp -a "$FULL"/. "$saved"/; '
+                  'mount -t tmpfs -o size=512k tmpfs "$FULL"; cp -a "$saved"/. "$FULL"/; '
+                  'dd if=/dev/zero of="$FULL/.filler" bs=4k 2>/dev/null || true; '
                   'exec "$TRADE/QBStarter" /id:demo "/pwdfile:$PWDFILE" /autostart')
-        env = dict(self.env, REG=self.registry, TRADE=self.trade, PWDFILE=password)
+        env = dict(self.env, FULL=folder, TRADE=self.trade, PWDFILE=password)
         self.processes.append(subprocess.Popen(
             ["unshare", "-m", "--propagation", "private", "sh", "-c", script], cwd=self.trade, env=env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -183,6 +213,88 @@ class World:
         self.processes = []
         wait(lambda: not any(self.programs(n) for n in ("QBMain", "QBStarter", "QBWexServer")), LIMIT)
 
+    # ---- on a desktop, as the user works the frame ----------------------------------------------
+    def debug_output(self):
+        try:
+            with open(self.debug, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def sign_on_to_frame(self):
+        """The launcher signs on; true once the frame is up, its start's dialog ended and its
+        window shown."""
+        self.start_launcher()
+        if not wait(lambda: self.saw("Quillbarrow MainFrame ready"), LIMIT * 2):
+            return False
+        if not wait(lambda: self.saw("Quillbarrow InitInstance 2"), LIMIT):
+            return False
+
+        def shown():
+            for w in self.desk.windows("--class", "^QBMain$"):
+                g = self.desk.geometry(w)
+                if g and g[2] > 600 and not self.desk.iconic(w):
+                    self.frame = w
+                    return True
+            return False
+
+        if not wait(shown, LIMIT):
+            return False
+        self.desk.xdo("windowactivate", "--sync", self.frame)
+        time.sleep(1.5)
+        return True
+
+    def frame_geometry(self):
+        return self.desk.geometry(self.frame)
+
+    def open_by_number(self, screen):
+        """Types the screen's number into the frame's screen-number box (left in the strip at the
+        top of its client) and Return; keys typed before the frame has the focus are lost, and
+        the user types again."""
+        opened = "Quillbarrow screen %d from a message" % screen
+        before = len(self.debug_output())
+        seen = lambda: opened in self.debug_output()[before:]  # noqa: E731
+        for _ in range(4):
+            g = self.frame_geometry()
+            if g is None:
+                return False
+            self.desk.xdo("windowactivate", "--sync", self.frame)
+            self.desk.xdo("mousemove", "--sync", g[0] + 4 + 100, g[1] + 31 + 14, "click", 1)
+            time.sleep(0.5)
+            self.desk.xdo("key", "--delay", 60, "End", *(["BackSpace"] * 6))
+            self.desk.xdo("type", "--delay", 60, str(screen))
+            self.desk.xdo("key", "Return")
+            if wait(seen, 20):
+                return True
+        return False
+
+    def boxes(self):
+        """The shown top-level windows of the main program other than its frame (its boxes and
+        dialogs), by their captions."""
+        found = {}
+        for w in self.desk.windows("--class", "^QBMain$"):
+            if w != self.frame and "window state" in self.desk.run(["xprop", "-id", str(w), "WM_STATE"]):
+                found[w] = self.desk.name(w)
+        return found
+
+    def answer_boxes(self):
+        """Return on every box of the main program; their captions."""
+        shown = self.boxes()
+        for w in shown:
+            self.desk.xdo("windowactivate", "--sync", w)
+            self.desk.xdo("key", "Return")
+        wait(lambda: not set(shown) & set(self.boxes()), 20)
+        return list(shown.values())
+
+    def close_active_screen(self):
+        """A click on the close box of the active screen's caption; true once it is gone."""
+        caption = monkey.active_caption(self.desk.grab(), self.frame_geometry())
+        if caption is None:
+            return False
+        left, right, top, bottom = caption
+        self.desk.xdo("mousemove", "--sync", right - 13, (top + bottom) // 2, "click", 1)
+        return wait(lambda: monkey.active_caption(self.desk.grab(), self.frame_geometry()) != caption, 20)
+
     def close(self):
         self.end()
         if self.host is not None:
@@ -201,10 +313,13 @@ def wait(done, limit):
     return bool(done())
 
 
-def random_bytes(path, size, seed):
+def random_bytes(path, size, seed, avoid=b""):
     rng = random.Random(seed)
+    data = bytes(rng.randrange(256) for _ in range(size))
+    for byte in avoid:
+        data = data.replace(bytes([byte]), b".")
     with open(path, "wb") as f:
-        f.write(bytes(rng.randrange(256) for _ in range(size)))
+        f.write(data)
 
 
 class Checks:
@@ -278,6 +393,163 @@ def master_trials(install, checks, keep):
         world.close()
 
 
+def memo_trials(install, checks, keep):
+    """The memo store unreadable, emptied and of random bytes, each with two memos in yesterday's
+    backup beside it: a screen with a stock-code editor opened from its number and closed."""
+    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
+    desk = monkey.Desktop(out)
+    try:
+        if not desk.start():
+            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+        separator = "=" * 61
+        memos = ("first memo", "second memo")
+        good = "20240102@A000001/%s\r\n%s\r\n20240103@A000002/%s\r\n%s\r\n" % (
+            memos[0], separator, memos[1], separator)
+        yesterday = time.strftime("%Y%m%d", time.localtime(time.time() - 86400))
+        for name, damage, unreadable in (
+                # A link to memory that opens but cannot be read, by root as well.
+                ("unreadable", lambda store: os.symlink("/proc/self/mem", store), True),
+                ("empty", lambda store: open(store, "wb").close(), False),
+                # Random bytes without a "/", so that no line of them reads as a memo.
+                ("random", lambda store: random_bytes(store, 4096, 3, avoid=b"/"), False)):
+            world = World(install, "memo-" + name, keep, desk)
+            try:
+                user = os.path.join(world.trade, "User")
+                os.makedirs(user, exist_ok=True)
+                store = os.path.join(user, "PimMemo3.mno")
+                with open(os.path.join(user, yesterday + "_PimMemo3.bak"), "wb") as f:
+                    f.write(good.encode())
+                damage(store)
+                world.start_host()
+                up = world.sign_on_to_frame()
+                checks.check(world, "the frame comes up", up)
+                if not up:
+                    continue
+                # A box may come at the start already (then the editor's store is read there).
+                early = world.answer_boxes()
+                checks.check(world, "a screen with a stock-code editor opens", world.open_by_number(3001))
+                # The box that tells of a store that cannot be read comes once the editor is made.
+                wait(lambda: world.boxes(), 20 if unreadable and not early else 3)
+                shown = early + world.answer_boxes()
+                if unreadable:
+                    checks.check(world, "the user is told in a box (boxes: %s)" % shown, bool(shown))
+                checks.check(world, "the screen closes", world.close_active_screen())
+                time.sleep(2)
+                checks.check(world, "the main program still runs", bool(world.programs("QBMain")))
+                if unreadable:
+                    checks.check(world, "the unreadable store is not written over", os.path.islink(store))
+                kept = []
+                for path in glob.glob(os.path.join(user, "*_PimMemo3.bak")) + glob.glob(
+                        os.path.join(user, "_PORT", "PimMemo3.mno")):
+                    with open(path, "rb") as f:
+                        text = f.read().decode("latin-1")
+                    if all(m in text for m in memos):
+                        kept.append(os.path.basename(path))
+                checks.check(world, "a backup still holds both memos", bool(kept))
+            finally:
+                world.close()
+    finally:
+        desk.stop()
+        if not keep:
+            shutil.rmtree(out, ignore_errors=True)
+
+
+def copies_trial(install, checks, keep):
+    """The copies of the watch lists and the memo store made at every start, on a full disk: the
+    earlier good copies stay whole."""
+    world = World(install, "copies", keep)
+    try:
+        world.start_host()
+        user = os.path.join(world.trade, "User")
+        os.makedirs(user, exist_ok=True)
+        store = os.path.join(user, "PimMemo3.mno")
+        separator = "=" * 61
+        with open(store, "w") as f:
+            f.write("20240102@A000001/first memo\r\n%s\r\n" % separator)
+        world.start_launcher()
+        up = wait(lambda: world.saw("Quillbarrow MainFrame ready"), LIMIT * 2)
+        checks.check(world, "the first start comes up", up)
+        time.sleep(3)
+        world.end()
+
+        def copies(root):
+            found = {}
+            for folder in glob.glob(os.path.join(root, "_PORT")) + glob.glob(os.path.join(root, "_CPORT", "2*")):
+                for name in os.listdir(folder):
+                    path = os.path.join(folder, name)
+                    if os.path.isfile(path):
+                        with open(path, "rb") as f:
+                            found[os.path.relpath(path, root)] = f.read()
+            return found
+
+        earlier = copies(user)
+        checks.check(world, "the first start made its copies (%s)" % ", ".join(sorted(earlier)),
+                     any(name.endswith("PimMemo3.mno") for name in earlier) and
+                     any(name.startswith("_CPORT") for name in earlier))
+        # The store grows by more than the space an earlier copy frees when it is cut to nothing,
+        # then the user folder is on a full disk at the next start.
+        with open(store, "a") as f:
+            f.write("20240103@A000002/second memo %s\r\n%s\r\n" % ("x" * 30000, separator))
+        # The first start's lines stay in the debug output: the second start's are those after.
+        mark = len(world.debug_output())
+        if not world.start_launcher_on_full(user):
+            print("skip copies: a full user folder needs a mount namespace (unshare -m), "
+                  "which this machine does not allow", flush=True)
+            return
+        seen = {}
+
+        def look():
+            # The namespace's view of the user folder, through a program of it.
+            for pid in world.programs("QBMain") + world.programs("QBStarter"):
+                try:
+                    seen.update(copies("/proc/%d/root%s" % (pid, user)))
+                    return True
+                except OSError:
+                    continue
+            return False
+
+        started = wait(lambda: "Quillbarrow InitInstance 2" in world.debug_output()[mark:], LIMIT * 2)
+        time.sleep(5)
+        looked = wait(look, 20)
+        checks.check(world, "the start on a full disk was looked at (%s)" % ("up" if started else "not up"), looked)
+        for name, data in sorted(earlier.items()):
+            now = seen.get(name)
+            checks.check(world, "the earlier copy %s is whole" % name, now == data)
+    finally:
+        world.close()
+
+
+def menu_trial(install, checks, keep):
+    """A screen menu file nested 200,000 deep: the frame's menu opens by F10 and the program
+    stays."""
+    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
+    desk = monkey.Desktop(out)
+    try:
+        if not desk.start():
+            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+        world = World(install, "menu", keep, desk)
+        try:
+            with open(os.path.join(world.trade, "System Data", "screentitle.dat"), "w") as f:
+                f.write("{|0|Level\n" * 200000)
+            world.start_host()
+            up = world.sign_on_to_frame()
+            checks.check(world, "the frame comes up", up)
+            if not up:
+                return
+            world.desk.xdo("key", "F10")
+            checks.check(world, "the frame's menu opens", wait(lambda: world.desk.popups(), 30))
+            time.sleep(3)
+            world.desk.xdo("key", "Escape", "Escape")
+            checks.check(world, "the main program still runs", bool(world.programs("QBMain")))
+            checks.check(world, "no crash report", not world.crash_reports())
+        finally:
+            world.close()
+    finally:
+        desk.stop()
+        if not keep:
+            shutil.rmtree(out, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -298,7 +570,14 @@ def main():
         except Exception as error:  # a world that could not be made is a failure of its own
             errors.append("%s: %s" % (trial.__name__, error))
 
-    threads = [threading.Thread(target=run, args=(t,)) for t in (sign_on_trials, master_trials)]
+    trials = [sign_on_trials, master_trials, copies_trial]
+    missing = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if shutil.which(tool) is None]
+    if missing:
+        print("skip memos, menu: no desktop to run on (%s missing; scripts/setup.sh installs them)" %
+              ", ".join(missing), flush=True)
+    else:
+        trials += [memo_trials, menu_trial]
+    threads = [threading.Thread(target=run, args=(t,)) for t in trials]
     for t in threads:
         t.start()
     for t in threads:

@@ -59,6 +59,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -814,9 +815,9 @@ constexpr int kBucketUs = 10;    // width of a latency bucket
 constexpr int kBuckets = 20000;  // up to 200 ms; the last bucket takes the rest
 
 // Where the time of a paced record goes on the road to a subscriber's window (see Stages).
-enum Part { kHandOver, kPost, kLoop, kFilters, kParts };
+enum Part { kHandOver, kPost, kLoop, kProcedures, kFilters, kParts };
 constexpr const char* kPartNames[kParts] = {"server's hand-over", "the post", "message loop",
-                                            "hooks, filters"};
+                                            "window procedures", "hooks, filters"};
 
 // Shared between the benchmark and its subscriber processes (a file mapped by each).
 struct FanBoard {
@@ -913,18 +914,22 @@ std::int64_t CountRecord(FanBoard* board, int slot, const char* data, int n) {
 //
 // A subscriber stamps each paced record at four points of its own process: the start of the
 // loop's round in which its client took the record off the queue and posted it (the thread's
-// message set reported ready: the notifier's event reaches the application's last filter), the
+// message set reported ready, or a timer: the event reaches the application's last filter), the
 // client's post of WM_WEX_PB, and its window procedure; and it counts the time its thread spent
-// in the application's event filters (the hook chain among them) between two stamps of its own
-// around them. The post is seen through pal::PostMessage, which this program defines over the
-// platform's (below): the client library's calls reach it first. A record's parts:
+// in the application's event filters (the hook chain among them), between two stamps of its own
+// around them, and in its window's handling of the records before (reading and showing each).
+// The post is seen through pal::PostMessage, which this program defines over the platform's
+// (below): the client library's calls reach it first. A record's parts:
 //   - the server's hand-over: from the host's send to the start of that round (the host link,
-//     the server's block and fan-out, the queue, the notice, the client's wake-up);
+//     the server's block and fan-out, the queue, the notice, the client's wake-up), less the
+//     time the thread spent meanwhile in its window's handling of earlier records;
 //   - the post: from then to the post (the take off the queue and the posts before it);
-//   - the message loop: from the post to the window procedure, less the filters' time;
-//   - the filters: the time in the application's event filters meanwhile.
+//   - the message loop: from the post to the window procedure, less the filters' time and the
+//     window's handling of the records before it;
+//   - the window procedures: the window's handling of earlier records since the host's send;
+//   - the filters: the time in the application's event filters from the post on.
 struct PostStamp {
-    std::int64_t roundNs = 0, postNs = 0, filtersNs = 0;
+    std::int64_t roundNs = 0, postNs = 0, filtersNs = 0, proceduresNs = 0;
 };
 struct RecordParts {
     std::int32_t totalUs = 0;
@@ -934,10 +939,38 @@ struct Stages {
     bool on = false;  // in a subscriber's window thread only
     std::int64_t roundNs = 0;
     std::int64_t filtersNs = 0;
+    std::int64_t proceduresNs = 0;  // in the window's handling of records so far
+    // The handling's time so far at each round's start (time, proceduresNs), the last ones.
+    std::deque<std::pair<std::int64_t, std::int64_t>> rounds;
     std::unordered_map<pal::LPARAM, PostStamp> posted;
     std::vector<RecordParts> records;
+
+    void RoundStarts(std::int64_t now) {
+        roundNs = now;
+        rounds.emplace_back(now, proceduresNs);
+        if (rounds.size() > 65536) rounds.pop_front();
+    }
+    // The handling's time so far at `ns`, as of the last round that started before it.
+    std::int64_t ProceduresAt(std::int64_t ns) const {
+        const auto after =
+            std::upper_bound(rounds.begin(), rounds.end(), ns,
+                             [](std::int64_t t, const auto& round) { return t < round.first; });
+        return after == rounds.begin() ? 0 : std::prev(after)->second;
+    }
 };
 thread_local Stages t_stages;
+
+// The window's handling of one record (reading and showing it), counted into the stages.
+class HandlingTime {
+public:
+    HandlingTime() : start_(MonotonicNs()) {}
+    ~HandlingTime() { t_stages.proceduresNs += MonotonicNs() - start_; }
+    HandlingTime(const HandlingTime&) = delete;
+    HandlingTime& operator=(const HandlingTime&) = delete;
+
+private:
+    std::int64_t start_;
+};
 
 // Stamps an event on its way through the application's event filters: the outer stamp is
 // installed after every other filter (Qt runs the newest first), the inner one before them.
@@ -953,7 +986,7 @@ public:
             t_outerNs = 0;
             // The events that start work of the thread: its message set's notifier (the notices,
             // the posted records) and its timers (the client's pump timer takes what is queued).
-            if (event->type() == QEvent::SockAct || event->type() == QEvent::Timer) t_stages.roundNs = now;
+            if (event->type() == QEvent::SockAct || event->type() == QEvent::Timer) t_stages.RoundStarts(now);
         }
         return QObject::eventFilter(receiver, event);
     }
@@ -976,13 +1009,21 @@ void RecordDelivered(pal::LPARAM record, std::int64_t sentNs) {
     // A round that began before the host sent the record (it took what reached the queue while
     // it ran) hands it over at once.
     const std::int64_t round = std::max(p.roundNs, sentNs);
+    const std::int64_t atSend = std::min(st.ProceduresAt(sentNs), p.proceduresNs);
+    const std::int64_t beforeRound =
+        std::clamp<std::int64_t>(st.ProceduresAt(round) - atSend, 0, round - sentNs);
     const std::int64_t filters = st.filtersNs - p.filtersNs;
+    const std::int64_t afterPost = st.proceduresNs - p.proceduresNs;
+    const auto us = [](std::int64_t ns) {
+        return static_cast<std::int32_t>(std::max<std::int64_t>(0, ns) / 1000);
+    };
     RecordParts r;
-    r.totalUs = static_cast<std::int32_t>((now - sentNs) / 1000);
-    r.us[kHandOver] = static_cast<std::int32_t>((round - sentNs) / 1000);
-    r.us[kPost] = static_cast<std::int32_t>(std::max<std::int64_t>(0, p.postNs - round) / 1000);
-    r.us[kFilters] = static_cast<std::int32_t>(filters / 1000);
-    r.us[kLoop] = static_cast<std::int32_t>(std::max<std::int64_t>(0, now - p.postNs - filters) / 1000);
+    r.totalUs = us(now - sentNs);
+    r.us[kHandOver] = us(round - sentNs - beforeRound);
+    r.us[kPost] = us(p.postNs - round - (p.proceduresNs - std::max(atSend, st.ProceduresAt(round))));
+    r.us[kLoop] = us(now - p.postNs - filters - afterPost);
+    r.us[kProcedures] = us(st.proceduresNs - atSend);
+    r.us[kFilters] = us(filters);
     st.records.push_back(r);
 }
 
@@ -1020,26 +1061,43 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::abort();
     }
     if (msg == wexe2e::kWmWexPb && t_stages.on)
-        t_stages.posted[lParam] = PostStamp{t_stages.roundNs, MonotonicNs(), t_stages.filtersNs};
+        t_stages.posted[lParam] =
+            PostStamp{t_stages.roundNs, MonotonicNs(), t_stages.filtersNs, t_stages.proceduresNs};
     return platform(hwnd, msg, wParam, lParam);
 }
 }  // namespace pal
 
 namespace {
 
+// Where the window subscribers' windows lie (screen coordinates of slot 0, the step to the next
+// slot, and their size).
+constexpr int kWindowAt = 20, kWindowStep = 30, kWindowWidth = 320, kWindowHeight = 200;
+
 // A top-level window of the system's own kind that reads each posted record in its window
-// procedure, as a screen does.
+// procedure and shows it in a child window, as a screen puts a price into a cell: `onPb` reads
+// the record into `text`.
 class PbWindow : public pal::CWnd {
 public:
-    explicit PbWindow(std::function<void(pal::LPARAM)> onPb) : onPb_(std::move(onPb)) {}
+    explicit PbWindow(std::function<void(pal::LPARAM, char* text, int size)> onPb) : onPb_(std::move(onPb)) {}
+    using pal::CWnd::Create;
+    bool Create(int x, int y) {
+        return CreateEx(0, nullptr, "subscriber", pal::WS_OVERLAPPEDWINDOW, x, y, kWindowWidth, kWindowHeight,
+                        0, 0) &&
+               cell_.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::CRect(10, 10, 200, 30), this,
+                            1);
+    }
     pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (msg != wexe2e::kWmWexPb) return pal::CWnd::WindowProc(msg, wParam, lParam);
-        onPb_(lParam);
+        const HandlingTime handling;
+        char text[128] = {};
+        onPb_(lParam, text, sizeof text - 1);
+        cell_.SetWindowText(text);
         return 0;
     }
 
 private:
-    std::function<void(pal::LPARAM)> onPb_;
+    std::function<void(pal::LPARAM, char*, int)> onPb_;
+    pal::CWnd cell_;
 };
 
 // The main program's frame hooks every key and mouse event of its thread and passes each on
@@ -1051,10 +1109,6 @@ pal::LRESULT PassKey(int code, pal::WPARAM wParam, pal::LPARAM lParam) {
 pal::LRESULT PassMouse(int code, pal::WPARAM wParam, pal::LPARAM lParam) {
     return pal::CallNextHookEx(g_mouseHook, code, wParam, lParam);
 }
-
-// Where the window subscribers' windows lie (screen coordinates of slot 0, the step to the next
-// slot, and their size).
-constexpr int kWindowAt = 20, kWindowStep = 30, kWindowWidth = 320, kWindowHeight = 200;
 
 // A user's hand on the mouse while the window road runs: a program of the display moves the
 // pointer over the subscribers' windows 125 times a second (as a mouse reports), so that their
@@ -1092,9 +1146,8 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
     FilterStamp inner(false), outer(true);
     app->installEventFilter(&inner);
     t_stages.on = true;
-    const auto onPb = [&](pal::LPARAM record) {
-        char data[128] = {};
-        const int n = WexGetPb(record, data, sizeof data - 1);
+    const auto onPb = [&](pal::LPARAM record, char* data, int size) {
+        const int n = WexGetPb(record, data, size);
         RecordDelivered(record, CountRecord(board, slot, data, n));
     };
     {
@@ -1104,9 +1157,7 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
         if (window) {
             wnd = std::make_unique<PbWindow>(onPb);
             const int at = kWindowAt + kWindowStep * slot;
-            if (!wnd->CreateEx(0, nullptr, "subscriber", pal::WS_OVERLAPPEDWINDOW, at, at, kWindowWidth,
-                               kWindowHeight, 0, 0))
-                return 1;
+            if (!wnd->Create(at, at)) return 1;
             wnd->ShowWindow(pal::SW_SHOW);
             hwnd = wnd->m_hWnd;
             g_keyHook = pal::SetWindowsHookEx(pal::WH_KEYBOARD, &PassKey, nullptr, 0);
@@ -1115,7 +1166,9 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
             inbox = std::make_unique<wexe2e::Inbox>("subscriber");
             inbox->OnMessage([&](const wexe2e::Inbox::Message& m) {
                 if (m.msg != wexe2e::kWmWexPb) return;
-                onPb(m.lParam);
+                const HandlingTime handling;
+                char data[128] = {};
+                onPb(m.lParam, data, sizeof data - 1);
                 inbox->Clear();  // the window keeps no list of what it got, as the ZeroMQ subscriber
             });
             hwnd = inbox->hwnd();

@@ -27,10 +27,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <netinet/in.h>
@@ -40,6 +45,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zmq.h>
 
@@ -47,11 +53,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,12 +69,15 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "pal/com.h"
+#include "pal/hooks.h"
 #include "pal/message.h"
 #include "pal/process.h"
 #include "pal/sync.h"
+#include "pal/wnd.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
 #include "wexshare/metered_section.h"
@@ -803,13 +814,29 @@ constexpr int kPaceMs = 1000;
 constexpr int kBucketUs = 10;    // width of a latency bucket
 constexpr int kBuckets = 20000;  // up to 200 ms; the last bucket takes the rest
 
+// Where the time of a paced record goes on the road to a subscriber's window (see Stages).
+enum Part { kHandOver, kPost, kLoop, kProcedures, kFilters, kParts };
+constexpr const char* kPartNames[kParts] = {"server's hand-over", "the post", "message loop",
+                                            "window procedures", "hooks, filters"};
+
 // Shared between the benchmark and its subscriber processes (a file mapped by each).
 struct FanBoard {
     std::atomic<std::uint64_t> received[kMaxClients];
     std::atomic<std::uint64_t> paced[kMaxClients];
     std::atomic<int> ready[kMaxClients];
     std::atomic<int> stop;
-    std::atomic<std::uint32_t> latency[kMaxClients][kBuckets];  // paced records per bucket
+    // Paced records per bucket of their latency from their due time and from the sender's send.
+    std::atomic<std::uint32_t> latency[kMaxClients][kBuckets];
+    std::atomic<std::uint32_t> sendLatency[kMaxClients][kBuckets];
+    // The parts of the slowest records of a paced run: the benchmark asks (partSeq raised,
+    // partFromUs the least latency from the send that counts), and each road subscriber answers
+    // with the number of its records at or above it and the sums of their parts (partDone[slot]
+    // set to partSeq), and forgets the run's records.
+    std::atomic<int> partSeq;
+    std::atomic<std::int64_t> partFromUs;
+    std::atomic<int> partDone[kMaxClients];
+    std::atomic<std::uint64_t> partCount[kMaxClients];
+    std::atomic<std::int64_t> partUs[kMaxClients][kParts];
     // Commands of the benchmark to the ZeroMQ publisher process (a new command raises cmdSeq;
     // the publisher raises doneSeq to it when it has sent everything).
     std::atomic<int> cmdSeq, doneSeq, cmdKind, cmdClients, cmdRate;
@@ -850,17 +877,27 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Counts one record of a subscriber: a paced record ("T" and the 16 hex digits of its due
-// time) into the latency histogram, any other into the received count.
-void CountRecord(FanBoard* board, int slot, const char* data, int n) {
-    if (n >= 17 && data[0] == 'T') {
-        const std::int64_t due =
+// A paced record: "T", the 16 hex digits of its due time (ns), " pace " and its number in eight
+// digits, "+" and how many microseconds after its due time the sender sent it, in eight digits.
+constexpr int kPacedRecord = 40;
+
+// Counts one record of a subscriber: a paced record into the latency histograms, any other into
+// the received count. The time the sender sent a paced record (0 for any other).
+std::int64_t CountRecord(FanBoard* board, int slot, const char* data, int n) {
+    if (n >= kPacedRecord && data[0] == 'T' && data[31] == '+') {
+        const std::int64_t now = MonotonicNs();
+        const auto due =
             static_cast<std::int64_t>(std::strtoull(std::string(data + 1, 16).c_str(), nullptr, 16));
-        const std::int64_t bucket = (MonotonicNs() - due) / 1000 / kBucketUs;
-        board->latency[slot][std::clamp<std::int64_t>(bucket, 0, kBuckets - 1)].fetch_add(
-            1, std::memory_order_relaxed);
+        const std::int64_t sent = due + std::strtoll(std::string(data + 32, 8).c_str(), nullptr, 10) * 1000;
+        const auto bucket = [](std::int64_t ns) {
+            return std::clamp<std::int64_t>(ns / 1000 / kBucketUs, 0, kBuckets - 1);
+        };
+        board->latency[slot][bucket(now - due)].fetch_add(1, std::memory_order_relaxed);
+        board->sendLatency[slot][bucket(now - sent)].fetch_add(1, std::memory_order_relaxed);
         board->paced[slot].fetch_add(1, std::memory_order_release);
-    } else if (n > 0) {
+        return sent;
+    }
+    if (n > 0) {
         // Each slot has one counting process, so the count is read and written apart; the
         // times are stored before the count that shows them.
         const std::uint64_t got = board->received[slot].load(std::memory_order_relaxed) + 1;
@@ -870,36 +907,285 @@ void CountRecord(FanBoard* board, int slot, const char* data, int n) {
             board->lastNs[slot].store(MonotonicNs(), std::memory_order_relaxed);
         board->received[slot].store(got, std::memory_order_release);
     }
+    return 0;
 }
 
-// A subscriber process: counts the stream's publications into its slot, and the time from
-// the host's write of each paced record to here, until told to stop.
-int Subscriber(int argc, char** argv, int slot) {
-    QCoreApplication app(argc, argv);
+// ---- Where a paced record's time goes on the road to a subscriber ----
+//
+// A subscriber stamps each paced record at four points of its own process: the start of the
+// loop's round in which its client took the record off the queue and posted it (the thread's
+// message set reported ready, or a timer: the event reaches the application's last filter), the
+// client's post of WM_WEX_PB, and its window procedure; and it counts the time its thread spent
+// in the application's event filters (the hook chain among them), between two stamps of its own
+// around them, and in its window's handling of the records before (reading and showing each).
+// The post is seen through pal::PostMessage, which this program defines over the platform's
+// (below): the client library's calls reach it first. A record's parts:
+//   - the server's hand-over: from the host's send to the start of that round (the host link,
+//     the server's block and fan-out, the queue, the notice, the client's wake-up), less the
+//     time the thread spent meanwhile in its window's handling of earlier records;
+//   - the post: from then to the post (the take off the queue and the posts before it);
+//   - the message loop: from the post to the window procedure, less the filters' time and the
+//     window's handling of the records before it;
+//   - the window procedures: the window's handling of earlier records since the host's send;
+//   - the filters: the time in the application's event filters from the post on.
+struct PostStamp {
+    std::int64_t roundNs = 0, postNs = 0, filtersNs = 0, proceduresNs = 0;
+};
+struct RecordParts {
+    std::int32_t totalUs = 0;
+    std::int32_t us[kParts] = {};
+};
+struct Stages {
+    bool on = false;  // in a subscriber's window thread only
+    std::int64_t roundNs = 0;
+    std::int64_t filtersNs = 0;
+    std::int64_t proceduresNs = 0;  // in the window's handling of records so far
+    // The handling's time so far at each round's start (time, proceduresNs), the last ones.
+    std::deque<std::pair<std::int64_t, std::int64_t>> rounds;
+    std::unordered_map<pal::LPARAM, PostStamp> posted;
+    std::vector<RecordParts> records;
+
+    void RoundStarts(std::int64_t now) {
+        roundNs = now;
+        rounds.emplace_back(now, proceduresNs);
+        if (rounds.size() > 65536) rounds.pop_front();
+    }
+    // The handling's time so far at `ns`, as of the last round that started before it.
+    std::int64_t ProceduresAt(std::int64_t ns) const {
+        const auto after =
+            std::upper_bound(rounds.begin(), rounds.end(), ns,
+                             [](std::int64_t t, const auto& round) { return t < round.first; });
+        return after == rounds.begin() ? 0 : std::prev(after)->second;
+    }
+};
+thread_local Stages t_stages;
+
+// The window's handling of one record (reading and showing it), counted into the stages.
+class HandlingTime {
+public:
+    HandlingTime() : start_(MonotonicNs()) {}
+    ~HandlingTime() { t_stages.proceduresNs += MonotonicNs() - start_; }
+    HandlingTime(const HandlingTime&) = delete;
+    HandlingTime& operator=(const HandlingTime&) = delete;
+
+private:
+    std::int64_t start_;
+};
+
+// Stamps an event on its way through the application's event filters: the outer stamp is
+// installed after every other filter (Qt runs the newest first), the inner one before them.
+class FilterStamp : public QObject {
+public:
+    explicit FilterStamp(bool outer) : outer_(outer) {}
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        const std::int64_t now = MonotonicNs();
+        if (outer_) {
+            t_outerNs = now;
+        } else {
+            if (t_outerNs != 0) t_stages.filtersNs += now - t_outerNs;
+            t_outerNs = 0;
+            // The events that start work of the thread: its message set's notifier (the notices,
+            // the posted records) and its timers (the client's pump timer takes what is queued).
+            if (event->type() == QEvent::SockAct || event->type() == QEvent::Timer) t_stages.RoundStarts(now);
+        }
+        return QObject::eventFilter(receiver, event);
+    }
+
+private:
+    static inline thread_local std::int64_t t_outerNs = 0;
+    bool outer_;
+};
+
+// The window procedure's end of a record the client posted: its parts, kept for the run's
+// question (paced records only, `sentNs` not 0).
+void RecordDelivered(pal::LPARAM record, std::int64_t sentNs) {
+    Stages& st = t_stages;
+    const auto it = st.posted.find(record);
+    if (it == st.posted.end()) return;
+    const PostStamp p = it->second;
+    st.posted.erase(it);
+    if (sentNs == 0) return;
+    const std::int64_t now = MonotonicNs();
+    // A round that began before the host sent the record (it took what reached the queue while
+    // it ran) hands it over at once.
+    const std::int64_t round = std::max(p.roundNs, sentNs);
+    const std::int64_t atSend = std::min(st.ProceduresAt(sentNs), p.proceduresNs);
+    const std::int64_t beforeRound =
+        std::clamp<std::int64_t>(st.ProceduresAt(round) - atSend, 0, round - sentNs);
+    const std::int64_t filters = st.filtersNs - p.filtersNs;
+    const std::int64_t afterPost = st.proceduresNs - p.proceduresNs;
+    const auto us = [](std::int64_t ns) {
+        return static_cast<std::int32_t>(std::max<std::int64_t>(0, ns) / 1000);
+    };
+    RecordParts r;
+    r.totalUs = us(now - sentNs);
+    r.us[kHandOver] = us(round - sentNs - beforeRound);
+    r.us[kPost] = us(p.postNs - round - (p.proceduresNs - std::max(atSend, st.ProceduresAt(round))));
+    r.us[kLoop] = us(now - p.postNs - filters - afterPost);
+    r.us[kProcedures] = us(st.proceduresNs - atSend);
+    r.us[kFilters] = us(filters);
+    st.records.push_back(r);
+}
+
+// Answers the benchmark's question about the last paced run, once per question.
+void AnswerParts(FanBoard* board, int slot) {
+    const int seq = board->partSeq.load(std::memory_order_acquire);
+    if (seq == board->partDone[slot].load(std::memory_order_relaxed)) return;
+    const std::int64_t from = board->partFromUs.load();
+    std::uint64_t count = 0;
+    std::int64_t sums[kParts] = {};
+    for (const RecordParts& r : t_stages.records) {
+        if (r.totalUs < from) continue;
+        ++count;
+        for (int i = 0; i < kParts; ++i)
+            sums[i] += r.us[i];
+    }
+    t_stages.records.clear();
+    board->partCount[slot].store(count);
+    for (int i = 0; i < kParts; ++i)
+        board->partUs[slot][i].store(sums[i]);
+    board->partDone[slot].store(seq, std::memory_order_release);
+}
+
+}  // namespace
+
+// The client library's posts go through here (this program's definition comes before the
+// platform library's), so that a subscriber sees when its client posted each record; the
+// platform's own function does the post.
+namespace pal {
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    using Post = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+    static const auto platform = reinterpret_cast<Post>(::dlsym(RTLD_NEXT, "_ZN3pal11PostMessageEjjml"));
+    if (platform == nullptr) {
+        std::fprintf(stderr, "wexroad_bench: the platform's PostMessage is not found: %s\n", ::dlerror());
+        std::abort();
+    }
+    if (msg == wexe2e::kWmWexPb && t_stages.on)
+        t_stages.posted[lParam] =
+            PostStamp{t_stages.roundNs, MonotonicNs(), t_stages.filtersNs, t_stages.proceduresNs};
+    return platform(hwnd, msg, wParam, lParam);
+}
+}  // namespace pal
+
+namespace {
+
+// Where the window subscribers' windows lie (screen coordinates of slot 0, the step to the next
+// slot, and their size).
+constexpr int kWindowAt = 20, kWindowStep = 30, kWindowWidth = 320, kWindowHeight = 200;
+
+// A top-level window of the system's own kind that reads each posted record in its window
+// procedure and shows it in a child window, as a screen puts a price into a cell: `onPb` reads
+// the record into `text`.
+class PbWindow : public pal::CWnd {
+public:
+    explicit PbWindow(std::function<void(pal::LPARAM, char* text, int size)> onPb) : onPb_(std::move(onPb)) {}
+    using pal::CWnd::Create;
+    bool Create(int x, int y) {
+        return CreateEx(0, nullptr, "subscriber", pal::WS_OVERLAPPEDWINDOW, x, y, kWindowWidth, kWindowHeight,
+                        0, 0) &&
+               cell_.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::CRect(10, 10, 200, 30), this,
+                            1);
+    }
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (msg != wexe2e::kWmWexPb) return pal::CWnd::WindowProc(msg, wParam, lParam);
+        const HandlingTime handling;
+        char text[128] = {};
+        onPb_(lParam, text, sizeof text - 1);
+        cell_.SetWindowText(text);
+        return 0;
+    }
+
+private:
+    std::function<void(pal::LPARAM, char*, int)> onPb_;
+    pal::CWnd cell_;
+};
+
+// The main program's frame hooks every key and mouse event of its thread and passes each on
+// while no frame is busy: the window subscriber keeps one of each kind.
+pal::HHOOK g_keyHook = nullptr, g_mouseHook = nullptr;
+pal::LRESULT PassKey(int code, pal::WPARAM wParam, pal::LPARAM lParam) {
+    return pal::CallNextHookEx(g_keyHook, code, wParam, lParam);
+}
+pal::LRESULT PassMouse(int code, pal::WPARAM wParam, pal::LPARAM lParam) {
+    return pal::CallNextHookEx(g_mouseHook, code, wParam, lParam);
+}
+
+// A user's hand on the mouse while the window road runs: a program of the display moves the
+// pointer over the subscribers' windows 125 times a second (as a mouse reports), so that their
+// threads pass real pointer events through the application's filters and the hook chain. Only
+// on an X server (elsewhere no pointer moves); it ends with the turn.
+int PointerMover(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    FanBoard* board = MapBoard(BoardFile(), false);
+    if (board == nullptr) return 1;
+    if (QGuiApplication::platformName() != "xcb") return 0;
+    const QPoint middle(kWindowAt + (kWindowStep * (kMaxClients - 1) + kWindowWidth) / 2,
+                        kWindowAt + (kWindowStep * (kMaxClients - 1) + kWindowHeight) / 2);
+    for (int step = 0; board->stop.load() == 0; ++step) {
+        const double angle = step * 0.05;
+        QCursor::setPos(middle.x() + static_cast<int>(kWindowWidth / 2 * std::cos(angle)),
+                        middle.y() + static_cast<int>(kWindowHeight / 2 * std::sin(angle)));
+        std::this_thread::sleep_for(8ms);
+    }
+    return 0;
+}
+
+// A subscriber process: counts the stream's publications into its slot, and the time from the
+// host's due time and send of each paced record to its window, until told to stop. With
+// `window`, the window is a top-level window of the system's windows in a program with a user
+// interface (the main program's hooks installed, on the display the benchmark gives); without,
+// a message target of a program without one.
+int Subscriber(int argc, char** argv, int slot, bool window) {
+    const std::unique_ptr<QCoreApplication> app =
+        window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     pal::CoInitialize();
     FanBoard* board = MapBoard(BoardFile(), false);
     if (board == nullptr || slot < 0 || slot >= kMaxClients ||
         ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1)
         return 1;
+    FilterStamp inner(false), outer(true);
+    app->installEventFilter(&inner);
+    t_stages.on = true;
+    const auto onPb = [&](pal::LPARAM record, char* data, int size) {
+        const int n = WexGetPb(record, data, size);
+        RecordDelivered(record, CountRecord(board, slot, data, n));
+    };
     {
-        wexe2e::Inbox wnd("subscriber");
-        wnd.OnMessage([&](const wexe2e::Inbox::Message& m) {
-            if (m.msg != wexe2e::kWmWexPb) return;
-            char data[128] = {};
-            const int n = WexGetPb(m.lParam, data, sizeof data - 1);
-            CountRecord(board, slot, data, n);
-            wnd.Clear();  // the window keeps no list of what it got, as the ZeroMQ subscriber
-        });
-        const int sb = WexSbExt(wnd.hwnd(), kStream, 4, 0);
+        std::unique_ptr<wexe2e::Inbox> inbox;
+        std::unique_ptr<PbWindow> wnd;
+        pal::HWND hwnd = 0;
+        if (window) {
+            wnd = std::make_unique<PbWindow>(onPb);
+            const int at = kWindowAt + kWindowStep * slot;
+            if (!wnd->Create(at, at)) return 1;
+            wnd->ShowWindow(pal::SW_SHOW);
+            hwnd = wnd->m_hWnd;
+            g_keyHook = pal::SetWindowsHookEx(pal::WH_KEYBOARD, &PassKey, nullptr, 0);
+            g_mouseHook = pal::SetWindowsHookEx(pal::WH_MOUSE, &PassMouse, nullptr, 0);
+        } else {
+            inbox = std::make_unique<wexe2e::Inbox>("subscriber");
+            inbox->OnMessage([&](const wexe2e::Inbox::Message& m) {
+                if (m.msg != wexe2e::kWmWexPb) return;
+                const HandlingTime handling;
+                char data[128] = {};
+                onPb(m.lParam, data, sizeof data - 1);
+                inbox->Clear();  // the window keeps no list of what it got, as the ZeroMQ subscriber
+            });
+            hwnd = inbox->hwnd();
+        }
+        app->installEventFilter(&outer);
+        const int sb = WexSbExt(hwnd, kStream, 4, 0);
         if (sb < 10) return 1;
         board->ready[slot].store(1);
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (board->stop.load() != 0) app.quit();
+            AnswerParts(board, slot);
+            if (board->stop.load() != 0) app->quit();
         });
         poll.start(20);
-        app.exec();
-        WexSbc(wnd.hwnd(), sb);
+        app->exec();
+        WexSbc(hwnd, sb);
+        if (wnd) wnd->DestroyWindow();
     }
     WexMainEnd();
     return 0;
@@ -929,15 +1215,75 @@ std::uint64_t PaceRoad(int rate) {
     return rec == std::string::npos ? 0 : std::strtoull(out.c_str() + rec + 8, nullptr, 10);
 }
 
+// The parts of the slowest records of a paced run: how many, and the sum of each part (µs).
+struct SlowParts {
+    std::uint64_t count = 0;
+    double us[kParts] = {};
+};
+std::map<std::string, SlowParts> g_parts;
+
+// Asks a road's subscribers for the parts of their records of the last paced run whose latency
+// from the send is `fromUs` or more, and sums the answers under `key`.
+void AskParts(FanBoard* board, int clients, std::int64_t fromUs, const std::string& key) {
+    board->partFromUs.store(fromUs);
+    const int seq = board->partSeq.fetch_add(1, std::memory_order_acq_rel) + 1;
+    const bool all = WaitUntil(
+        [&] {
+            for (int i = 0; i < clients; ++i)
+                if (board->partDone[i].load(std::memory_order_acquire) != seq) return false;
+            return true;
+        },
+        30s);
+    if (!all) {
+        std::fprintf(stderr, "paced run %s: not every subscriber told where the time went\n", key.c_str());
+        return;
+    }
+    SlowParts& parts = g_parts[key];
+    for (int i = 0; i < clients; ++i) {
+        parts.count += board->partCount[i].load();
+        for (int p = 0; p < kParts; ++p)
+            parts.us[p] += static_cast<double>(board->partUs[i][p].load());
+    }
+}
+
+// The records of a latency histogram, and its percentile p (the upper end of the bucket that
+// holds it).
+struct Histogram {
+    std::vector<std::uint64_t> buckets = std::vector<std::uint64_t>(kBuckets);
+    std::uint64_t total = 0;
+    double Percentile(double p) const {
+        const auto want = static_cast<std::uint64_t>(static_cast<double>(total) * p);
+        std::uint64_t seen = 0;
+        for (int b = 0; b < kBuckets; ++b)
+            if ((seen += buckets[static_cast<std::size_t>(b)]) > want)
+                return static_cast<double>((b + 1) * kBucketUs);
+        return static_cast<double>(kBuckets * kBucketUs);
+    }
+};
+
+Histogram Sum(const std::atomic<std::uint32_t> (*latency)[kBuckets], int clients) {
+    Histogram h;
+    for (int i = 0; i < clients; ++i)
+        for (int b = 0; b < kBuckets; ++b) {
+            const std::uint32_t n = latency[i][b].load();
+            h.buckets[static_cast<std::size_t>(b)] += n;
+            h.total += n;
+        }
+    return h;
+}
+
 // A paced run at `rate` (`pace` sends the records and returns how many): latency percentiles
-// over all clients' records, and the records each got per second of the run, under
-// `prefix` + rate/clients. False when records went missing.
+// over all clients' records, from their due time and from the send, and the records each got
+// per second of the run, under `prefix` + rate/clients; with `parts`, where the time of the
+// slowest 1 % went (a road's subscribers only). False when records went missing.
 bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
-              const std::function<std::uint64_t(int)>& pace) {
+              const std::function<std::uint64_t(int)>& pace, bool parts = false) {
     const std::string key = std::to_string(rate) + "/" + std::to_string(clients);
     for (int i = 0; i < clients; ++i) {
         board->paced[i].store(0);
         for (auto& bucket : board->latency[i])
+            bucket.store(0);
+        for (auto& bucket : board->sendLatency[i])
             bucket.store(0);
     }
     const std::uint64_t sent = pace(rate);
@@ -966,22 +1312,16 @@ bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
     // Records that had not arrived when the host finished writing make the run longer.
     const double seconds = kPaceMs / 1000.0 + std::chrono::duration<double>(Clock::now() - t0).count();
     std::uint64_t got = 0;
-    std::vector<std::uint64_t> hist(kBuckets);
-    for (int i = 0; i < clients; ++i) {
+    for (int i = 0; i < clients; ++i)
         got += board->paced[i].load();
-        for (int b = 0; b < kBuckets; ++b)
-            hist[static_cast<std::size_t>(b)] += board->latency[i][b].load();
-    }
-    const auto percentile = [&](double p) {
-        const auto want = static_cast<std::uint64_t>(static_cast<double>(got) * p);
-        std::uint64_t seen = 0;
-        for (int b = 0; b < kBuckets; ++b)
-            if ((seen += hist[static_cast<std::size_t>(b)]) > want)
-                return static_cast<double>((b + 1) * kBucketUs);
-        return static_cast<double>(kBuckets * kBucketUs);
-    };
+    const Histogram fromDue = Sum(board->latency, clients), fromSend = Sum(board->sendLatency, clients);
     g_latency[prefix + "paced/" + key] =
-        Latency{percentile(0.5), percentile(0.99), static_cast<std::size_t>(got)};
+        Latency{fromDue.Percentile(0.5), fromDue.Percentile(0.99), static_cast<std::size_t>(got)};
+    const double sendP99 = fromSend.Percentile(0.99);
+    g_latency[prefix + "pacedsend/" + key] =
+        Latency{fromSend.Percentile(0.5), sendP99, static_cast<std::size_t>(fromSend.total)};
+    // The slowest 1 %: the records of the bucket that holds the 99th percentile and above.
+    if (parts) AskParts(board, clients, static_cast<std::int64_t>(sendP99) - kBucketUs, prefix + key);
     g_rate[prefix + "pacedrate/" + key] = static_cast<double>(got) / clients / seconds;
     std::uint64_t fewest = sent;
     for (int i = 0; i < clients; ++i)
@@ -1101,15 +1441,18 @@ void TimeBursts(benchmark::State& state, const std::string& kind, const FanBoard
     }
 }
 
-void BM_RoadFanOut(benchmark::State& state) {
+// The road's fan-out to state.range(0) subscriber processes of `kind`: "road" (message targets
+// of programs without a user interface) or "window" (windows of programs with one).
+void RoadFanOut(benchmark::State& state, const std::string& kind) {
     const int clients = static_cast<int>(state.range(0));
     FanBoard* board = NewBoard(state);
     if (board == nullptr) return;
     const int subscribedBefore = g_road->host->Count({"SB ", kStream});
     std::vector<pal::DWORD> pids;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string role = kind == "window" ? "--window-subscriber" : "--subscriber";
     for (int i = 0; i < clients; ++i)
-        pids.push_back(pal::Process::Spawn(self, {"--subscriber", std::to_string(i)}));
+        pids.push_back(pal::Process::Spawn(self, {role, std::to_string(i)}));
     const auto settled = [&] {
         // Every subscriber is in and nothing more arrives for a while.
         std::uint64_t before = 0, after = 0;
@@ -1121,6 +1464,7 @@ void BM_RoadFanOut(benchmark::State& state) {
         return before == after;
     };
     const bool ready = AllReady(board, clients);
+    const pal::DWORD pointer = kind == "window" ? pal::Process::Spawn(self, {"--pointer"}) : 0;
     // One host subscription serves all the clients of the server.
     if (!ready || !g_road->host->WaitForCount({"SB ", kStream}, subscribedBefore + 1) ||
         !wexe2e::PumpUntil(settled, 30s)) {
@@ -1135,7 +1479,7 @@ void BM_RoadFanOut(benchmark::State& state) {
             return all;
         };
         TimeBursts(
-            state, "road", board, clients, g_road->serverPid, pids, burst,
+            state, kind, board, clients, g_road->serverPid, pids, burst,
             [&] {
                 std::string got;
                 for (int i = 0; i < clients; ++i)
@@ -1146,11 +1490,13 @@ void BM_RoadFanOut(benchmark::State& state) {
                 state.SkipWithError("publications lost");
             },
             static_cast<pal::DWORD>(g_road->host->Pid()));
-        PacedRun(board, clients, kPaceLowRate, "", PaceRoad);
-        if (!PacedRun(board, clients, kPaceRate, "", PaceRoad))
+        const std::string prefix = kind == "road" ? "" : kind;
+        PacedRun(board, clients, kPaceLowRate, prefix, PaceRoad, true);
+        if (!PacedRun(board, clients, kPaceRate, prefix, PaceRoad, true))
             state.SkipWithError("paced publications lost");
     }
     board->stop.store(1);
+    if (pointer != 0) pids.push_back(pointer);
     for (pal::DWORD pid : pids) {
         if (pid == 0) continue;
         if (!wexe2e::PumpUntil([&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, 10s)) {
@@ -1161,6 +1507,14 @@ void BM_RoadFanOut(benchmark::State& state) {
     ::munmap(board, sizeof(FanBoard));
     // The server noticed every subscriber leave before the next run subscribes again.
     g_road->host->WaitForCount({"SBC ", kStream}, g_road->host->Count({"SB ", kStream}), 10s);
+}
+
+void BM_RoadFanOut(benchmark::State& state) {
+    RoadFanOut(state, "road");
+}
+
+void BM_WindowFanOut(benchmark::State& state) {
+    RoadFanOut(state, "window");
 }
 
 // ---- ZeroMQ PUB/SUB: the fan-out baseline ----
@@ -1246,13 +1600,16 @@ int ZmqPublisher() {
                     const std::int64_t now = MonotonicNs();
                     const long due = static_cast<long>(static_cast<double>(std::min(now, end) - start) *
                                                        static_cast<double>(rate) / 1e9);
+                    const std::int64_t sendNs = MonotonicNs();
                     for (; sent < due; ++sent) {
                         char record[80];
-                        const auto dueNs = static_cast<unsigned long long>(
+                        const std::int64_t dueNs =
                             start + static_cast<std::int64_t>(static_cast<double>(sent + 1) * 1e9 /
-                                                              static_cast<double>(rate)));
-                        std::snprintf(record, sizeof record, "T%016llx pace %08ld..............", dueNs,
-                                      sent + 1);
+                                                              static_cast<double>(rate));
+                        const long long lateUs =
+                            std::clamp<std::int64_t>((sendNs - dueNs) / 1000, 0, 99999999);
+                        std::snprintf(record, sizeof record, "T%016llx pace %08ld+%08lld",
+                                      static_cast<unsigned long long>(dueNs), sent + 1, lateUs);
                         ZmqSendRecord(pub, record);
                     }
                     if (now >= end) break;
@@ -1593,9 +1950,84 @@ BENCHMARK(BM_RoadFanOut)
     ->Iterations(20)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFanOut)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZmqFanOut)->Arg(1)->Arg(4)->Arg(8)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFanOut)->Arg(1)->Arg(4)->Arg(8)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShmCopy)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// ---- The display of the window road ----
+//
+// The window road's subscribers are programs with a user interface on an X server of the run's
+// own (Xvfb, when it is installed), as the main program runs on the user's: nothing is drawn on
+// the user's screen and every run meets the same server. Without Xvfb they run on the display
+// the environment gives (offscreen without one), which the summary names.
+class PrivateDisplay {
+public:
+    PrivateDisplay() = default;
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    ~PrivateDisplay() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    // Starts the server and points the window road's programs at it; false without one.
+    bool Start() {
+        const char* xvfb = "/usr/bin/Xvfb";
+        if (::access(xvfb, X_OK) != 0) return false;
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execl(xvfb, xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                    "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        for (int waited = 0; pid_ > 0 && waited < 30000 && number.find('\n') == std::string::npos;
+             waited += 100) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[16];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        if (number.find('\n') == std::string::npos) return false;
+        name_ = ":" + number.substr(0, number.find('\n'));
+        setenv("DISPLAY", name_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return true;
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The machine's load average over the last minute, as the kernel gives it.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one;
+}
 
 void Row(const char* figure, double value, const char* baseline, double base, const char* unit,
          const char* aim) {
@@ -1637,6 +2069,9 @@ void PrintSummary() {
         Row(figure, g_rate["road/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s",
             c == 8 ? ">= 1" : "");
         Row(figure, g_rate["road/" + k], "raw fan-out, the queues' shape", g_rate["raw/" + k], "1/s", "");
+        std::snprintf(figure, sizeof figure, "window fan-out burst, %d client%s, records/s each", c, s);
+        Row(figure, g_rate["window/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s",
+            c == 8 ? ">= 1" : "");
         std::snprintf(figure, sizeof figure, "burst, %d client%s, ask to first record p50", c, s);
         Row(figure, L["road/first/" + k].p50, "ZeroMQ, ask to first record p50", L["zmq/first/" + k].p50,
             "us", "");
@@ -1662,12 +2097,26 @@ void PrintSummary() {
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, latency p50", rate / 1000, c, s);
             Row(figure, L["paced/" + rk].p50, "ZeroMQ PUB/SUB p50", L["zmqpaced/" + rk].p50, "us", "");
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, latency p99", rate / 1000, c, s);
-            Row(figure, L["paced/" + rk].p99, "ZeroMQ PUB/SUB p99", L["zmqpaced/" + rk].p99, "us",
-                c == 8 && rate == kPaceLowRate ? "<= 1" : "");
+            Row(figure, L["paced/" + rk].p99, "ZeroMQ PUB/SUB p99", L["zmqpaced/" + rk].p99, "us", "");
+            // From the sender's send: the sender's own lateness left out.
+            for (const char* road : {"", "window"}) {
+                const char* name = road[0] == '\0' ? "paced" : "window paced";
+                std::snprintf(figure, sizeof figure, "%s %dk/s, %d client%s, send p50", name, rate / 1000, c,
+                              s);
+                Row(figure, L[road + std::string("pacedsend/") + rk].p50, "ZeroMQ PUB/SUB, from the send p50",
+                    L["zmqpacedsend/" + rk].p50, "us", "");
+                std::snprintf(figure, sizeof figure, "%s %dk/s, %d client%s, send p99", name, rate / 1000, c,
+                              s);
+                Row(figure, L[road + std::string("pacedsend/") + rk].p99, "ZeroMQ PUB/SUB, from the send p99",
+                    L["zmqpacedsend/" + rk].p99, "us", c == 8 ? "<= 1" : "");
+            }
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, records lost", rate / 1000, c, s);
             Row(figure, g_rate["pacedlost/" + rk], "ZeroMQ PUB/SUB, records lost",
                 g_rate["zmqpacedlost/" + rk], "", c == 1 && rate == kPaceRate ? "0 lost" : "");
         }
+        std::snprintf(figure, sizeof figure, "window client CPU per record, %d client%s", c, s);
+        Row(figure, g_rate["cpu/window/receiver/" + k], "ZeroMQ subscriber CPU per record",
+            g_rate["cpu/zmq/receiver/" + k], "us", "");
         std::snprintf(figure, sizeof figure, "server CPU per record, %d client%s", c, s);
         Row(figure, g_rate["cpu/road/sender/" + k], "ZeroMQ publisher CPU per record",
             g_rate["cpu/zmq/sender/" + k], "us", "");
@@ -1697,6 +2146,30 @@ void PrintSummary() {
     Row("client thread processor time per round trip", g_rate["cpu/client"],
         "answering chain's client, per trip", g_rate["cpu/ackclient"], "us", "");
     std::printf("  (a latency of %d us stands for that much or more)\n", kBuckets * kBucketUs);
+    // Where the time of the slowest 1 % of each paced run's records went (from the send), the
+    // mean of each part over those records.
+    std::printf("\n  slowest 1 %% of the paced records, mean us per record (from the send):\n");
+    std::printf("  %-34s %8s %8s", "road, rate/clients", "records", "total");
+    for (const char* name : kPartNames)
+        std::printf(" %19s", name);
+    std::printf("\n");
+    for (const char* road : {"", "window"})
+        for (int c : {1, 4, 8})
+            for (int rate : {kPaceLowRate, kPaceRate}) {
+                const std::string key = std::to_string(rate) + "/" + std::to_string(c);
+                const SlowParts& parts = g_parts[road + key];
+                if (parts.count == 0) continue;
+                const double n = static_cast<double>(parts.count);
+                double total = 0;
+                for (double us : parts.us)
+                    total += us / n;
+                std::printf("  %-34s %8llu %8.0f",
+                            ((road[0] == '\0' ? "road " : "window road ") + key).c_str(),
+                            static_cast<unsigned long long>(parts.count), total);
+                for (double us : parts.us)
+                    std::printf(" %10.0f (%5.1f%%)", us / n, total > 0 ? 100.0 * us / n / total : 0.0);
+                std::printf("\n");
+            }
 }
 
 }  // namespace
@@ -1705,7 +2178,10 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--raw") == 0) return RawChild(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--echo") == 0) return Echoer(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--subscriber") == 0)
-        return Subscriber(argc, argv, std::atoi(argv[2]));
+        return Subscriber(argc, argv, std::atoi(argv[2]), false);
+    if (argc == 3 && std::strcmp(argv[1], "--window-subscriber") == 0)
+        return Subscriber(argc, argv, std::atoi(argv[2]), true);
+    if (argc == 2 && std::strcmp(argv[1], "--pointer") == 0) return PointerMover(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--zmq-pub") == 0) return ZmqPublisher();
     if (argc == 3 && std::strcmp(argv[1], "--zmq-sub") == 0) return ZmqSubscriber(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--rawfan-reader") == 0) return RawFanReader(std::atoi(argv[2]));
@@ -1721,6 +2197,10 @@ int main(int argc, char** argv) {
     pal::CoInitialize();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The window road's display, made before any thread of this program.
+    PrivateDisplay display;
+    const bool ownDisplay = display.Start();
+    const std::string loadBefore = LoadAverage();
     Road road;
     g_road = &road;
     if (!SetUpRoad(road)) {
@@ -1733,5 +2213,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     TearDownRoad(road);
     PrintSummary();
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::printf("\n  load average (1 min): %s at the start, %s at the end; the window road on %s\n",
+                loadBefore.c_str(), LoadAverage().c_str(),
+                ownDisplay ? ("a private X server, " + display.Name()).c_str()
+                           : (platform != nullptr ? platform : "the default display"));
     return 0;
 }

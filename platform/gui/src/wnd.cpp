@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -114,6 +115,21 @@ HBRUSH BackgroundBrush(HBRUSH background) {
 // --- the message being handled, per thread ---
 
 thread_local std::vector<MSG> t_messages;
+
+// The screen point of the thread's last input message: the point of every message that does
+// not come from input (timers, notices, posted records, messages sent by code), as a message's
+// point is on Windows, where it is the cursor's place when the thread last took a message from
+// its queue (GetMessagePos), kept, not read from the mouse again. Reading it again for every
+// message cost the window's thread a round trip to the display's server each time (a synchronous
+// request on X): a wait on another process for every timer tick and every record a window
+// handles through its default procedure, and on a loaded machine a stall of the messages queued
+// behind it. The cursor is read once, before the thread's first input.
+thread_local std::optional<QPoint> t_input_point;
+
+QPoint LastInputPoint() {
+    if (!t_input_point) t_input_point = QCursor::pos();
+    return *t_input_point;
+}
 
 struct MessageScope {
     MessageScope(HWND hwnd, UINT msg, WPARAM w, LPARAM l, QPoint pt) {
@@ -713,6 +729,7 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 }
 
 LRESULT CWnd::DeliverInput(UINT message, WPARAM wParam, LPARAM lParam, QPoint screen) {
+    t_input_point = screen;
     MSG msg;
     msg.hwnd = m_hWnd;
     msg.message = message;
@@ -772,7 +789,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                         t_messages.back().message == message && t_messages.back().wParam == wParam &&
                         t_messages.back().lParam == lParam;
     std::optional<MessageScope> scope;
-    if (!nested) scope.emplace(m_hWnd, message, wParam, lParam, QCursor::pos());
+    if (!nested) scope.emplace(m_hWnd, message, wParam, lParam, LastInputPoint());
     const CPoint pt = ParamPoint(lParam);
     const UINT keys = static_cast<UINT>(wParam);
     switch (message) {
@@ -2336,6 +2353,7 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     if (ScrollBarMouse(event, static_cast<int>(kind))) return;
     const QPoint local = event->position().toPoint();
     const QPoint screen = event->globalPosition().toPoint();
+    t_input_point = screen;  // the hit test and the cursor's question come from this input too
     auto alive = alive_;
     const bool captured = g_capture == this;
     LRESULT hit = HTCLIENT;

@@ -1,8 +1,10 @@
 // CWnd: creation, message routing from Qt's input, WindowProc, timers, family walks, long
 // values, painting, non-client frames, regions, capture, focus and keys, destruction.
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
@@ -283,6 +285,46 @@ TEST_F(WndTest, WindowProcGetsTheWindowsMessageNumbers) {
     EXPECT_EQ(child.messages, std::vector<UINT>{pal::WM_SETTEXT});
     EXPECT_EQ(child.GetWindowText(), "renamed");
     EXPECT_EQ(child.GetWindowTextLength(), 7);
+}
+
+// A window that notes the point of each message of its own range it handles by default.
+class PointProbe : public Probe {
+public:
+    PointProbe() : Probe("points") {
+        CreateEx(0, nullptr, "points", pal::WS_POPUP, 40, 30, 200, 150, 0, 0);
+        paltest::ShowAndExpose(*this);
+    }
+    std::vector<CPoint> points;
+    pal::LRESULT DefWindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_USER + 7) points.emplace_back(GetCurrentMessage()->pt);
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+};
+
+// A message that does not come from input (sent or posted by code, a timer) carries the point of
+// the thread's last input message, as GetMessagePos gives it on Windows: the cursor is not read
+// again for it, which on a display server is a round trip for every message.
+TEST_F(WndTest, AMessageCarriesThePointOfTheThreadsLastInput) {
+    PointProbe wnd;
+    const QPoint screen(40 + 23, 30 + 19);
+    ASSERT_NE(QCursor::pos(), screen);  // the mouse's own place is elsewhere
+    QMouseEvent move(QEvent::MouseMove, QPointF(23, 19), QPointF(screen), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&wnd, &move);
+    ASSERT_NE(std::find(wnd.messages.begin(), wnd.messages.end(), pal::WM_MOUSEMOVE), wnd.messages.end());
+
+    wnd.SendMessage(pal::WM_USER + 7);
+    ASSERT_TRUE(wnd.PostMessage(pal::WM_USER + 7));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return wnd.points.size() == 2; }));
+    EXPECT_EQ(wnd.points,
+              (std::vector<CPoint>{CPoint(screen.x(), screen.y()), CPoint(screen.x(), screen.y())}));
+
+    // The next input moves it.
+    QMouseEvent again(QEvent::MouseMove, QPointF(5, 6), QPointF(screen + QPoint(-18, -13)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&wnd, &again);
+    wnd.SendMessage(pal::WM_USER + 7);
+    EXPECT_EQ(wnd.points.back(), CPoint(45, 36));
 }
 
 TEST_F(WndTest, SubclassProceduresSeeMessagesBeforeTheWindowNewestFirstAndMayRemoveThemselves) {

@@ -942,8 +942,10 @@ void Host::StartPace(const std::string& subject, long rate, long ms) {
 
 // Each turn sends what is due by now, in one write per link; every record carries the
 // monotonic time it was due ("T" and 16 hex digits of nanoseconds: record n of the run at
-// start + n / rate), so a receiver on this machine can tell how long it took to arrive from
-// then, the sender's own lateness included. The records are not logged one by one.
+// start + n / rate), its number (" pace " and eight digits) and how late its link's batch was
+// made, just before the write ("+" and eight digits of microseconds after the due time), so
+// that a receiver on this machine can tell how long it took to arrive from either time, with
+// and without the sender's own lateness. The records are not logged one by one.
 void Host::OnPace() {
     const qint64 now = MonotonicNs();
     const qint64 until = std::min(now, pace_.endNs);
@@ -955,12 +957,15 @@ void Host::OnPace() {
             if (!c->closed && !c->silent && Reaches(*c, pace_.subject)) links.push_back(c.get());
         for (Conn* c : links) {
             std::vector<std::uint8_t> batch;
+            const qint64 sendNs = MonotonicNs();
             for (long n = pace_.sent; n < due; ++n) {
                 const qint64 dueNs = pace_.startNs + static_cast<qint64>(static_cast<double>(n + 1) * 1e9 /
                                                                          static_cast<double>(pace_.rate));
+                // Record n is due before `now`, which was taken before the batch.
+                const long long lateUs = std::clamp<qint64>((sendNs - dueNs) / 1000, 0, 99999999);
                 char data[80];
-                std::snprintf(data, sizeof data, "T%016llx pace %08ld..............",
-                              static_cast<unsigned long long>(dueNs), n + 1);
+                std::snprintf(data, sizeof data, "T%016llx pace %08ld+%08lld",
+                              static_cast<unsigned long long>(dueNs), n + 1, lateUs);
                 AppendPublication(*c, pace_.subject, std::string_view(data, 40), batch);
             }
             Write(*c, reinterpret_cast<const char*>(batch.data()), batch.size());

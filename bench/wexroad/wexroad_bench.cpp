@@ -1966,7 +1966,9 @@ BENCHMARK(BM_ShmCopy)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 // The window road's subscribers are programs with a user interface on an X server of the run's
 // own (Xvfb, when it is installed), as the main program runs on the user's: nothing is drawn on
 // the user's screen and every run meets the same server. Without Xvfb they run on the display
-// the environment gives (offscreen without one), which the summary names.
+// the environment gives (offscreen without one), which the summary names. The server is started
+// as the tests' desktop starts its own (testsupport/desktop_session.h), without the window
+// manager and the test library that desktop brings: the road needs the bare server.
 class PrivateDisplay {
 public:
     PrivateDisplay() = default;

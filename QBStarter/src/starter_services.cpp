@@ -298,17 +298,6 @@ const char* CodeName(pal::DWORD code) {
     return "signal";
 }
 
-void WriteAll(int fd, const char* text) {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = ::write(fd, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 // Runs on the faulting thread inside the signal handler: it allocates nothing and takes no lock
 // the faulting thread may hold, except the registry write at its end (see there).
 void ReportCrash(int sig, siginfo_t* info, void* context) {
@@ -362,7 +351,7 @@ void ReportCrash(int sig, siginfo_t* info, void* context) {
     CQBStarterLog::Instance().WriteFromCrash(0, "TopLevelExceptionFilter", text);
     // The text goes to the error output, not into a message box: no window can be shown safely
     // from inside a fault.
-    WriteAll(STDERR_FILENO, header);
+    pal::CrashWrite(STDERR_FILENO, header);
 
     // The mark for the next start comes last, though the first step elsewhere: the registry
     // write is the one step that allocates and locks, so a second fault or a hang in it can no

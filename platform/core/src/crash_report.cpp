@@ -39,17 +39,6 @@ std::atomic<long> g_utc_offset{0};
 // The exit code the watchdog ends the process with.
 std::atomic<int> g_watchdog_exit{1};
 
-void WriteText(int fd, const char* text) {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = ::write(fd, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 std::string MarkerPath(const std::string& folder, const std::string& program) {
     return folder + "/" + program + ".crashed";
 }
@@ -74,8 +63,8 @@ void Report(int sig, const siginfo_t* info) {
                   reason, sig, description ? description : "?", info ? info->si_addr : nullptr,
                   static_cast<int>(::getpid()), static_cast<int>(::gettid()));
     if (const int fd = ::open(report, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); fd >= 0) {
-        WriteText(fd, text);
-        WriteText(fd, "backtrace:\n");
+        CrashWrite(fd, text);
+        CrashWrite(fd, "backtrace:\n");
         void* frames[64];
         const int count = ::backtrace(frames, 64);
         ::backtrace_symbols_fd(frames, count, fd);
@@ -90,7 +79,7 @@ void Report(int sig, const siginfo_t* info) {
                   tm.wMinute, tm.wSecond, tm.wMilliseconds, g_program, g_program, reason,
                   name ? name + 1 : report);
     if (const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); fd >= 0) {
-        WriteText(fd, text);
+        CrashWrite(fd, text);
         ::close(fd);
     }
 
@@ -99,11 +88,11 @@ void Report(int sig, const siginfo_t* info) {
     std::snprintf(marker, sizeof marker, "%s/%s.crashed", g_folder, g_program);
     std::snprintf(text, sizeof text, "%s\n%s\n", report, reason);
     if (const int fd = ::open(marker, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); fd >= 0) {
-        WriteText(fd, text);
+        CrashWrite(fd, text);
         ::close(fd);
     }
     std::snprintf(text, sizeof text, "%s ended: %s (report %s)\n", g_program, reason, report);
-    WriteText(STDERR_FILENO, text);
+    CrashWrite(STDERR_FILENO, text);
 }
 
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
@@ -205,6 +194,17 @@ SYSTEMTIME CrashLocalTime() {
     FileTimeToSystemTime(IntToFileTime(UnixToFileTime(now.tv_sec + g_utc_offset.load()) + now.tv_nsec / 100),
                          st);
     return st;
+}
+
+void CrashWrite(int fd, const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 void StartCrashWatchdog(int exit_code, unsigned seconds) {

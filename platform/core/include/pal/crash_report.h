@@ -46,6 +46,9 @@ QB_EXPORT void NoteLocalTimeOffset();
 // The local time now, by the offset noted last (UTC before any was noted).
 QB_EXPORT SYSTEMTIME CrashLocalTime();
 
+// Writes the whole text to `fd`, going on after an interrupted or partial write.
+QB_EXPORT void CrashWrite(int fd, const char* text);
+
 // Ends the process with `exit_code` after `seconds` (at the latest) from within a crash handler,
 // should the handler hang on something the crashed thread held: a crash always ends the process.
 QB_EXPORT void StartCrashWatchdog(int exit_code, unsigned seconds = 10);

@@ -14,27 +14,15 @@
 
 #include "desktop_trader.h"
 #include "dialog_pictures.h"
-#include "framework_log.h"
 #include "wexe2e/local_host.h"
 
 namespace {
 
 using namespace qbdesktop;
 
-class FrameMenu : public TraderDesktop {
+class FrameMenu : public LoggedTraderDesktop {
 protected:
-    FrameMenu() : TraderDesktop("menus") {}
-
-    void SetUp() override {
-        TraderDesktop::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // The framework log's general lines go to the debug output the walk reads.
-        ASSERT_TRUE(framework_log_.Open());
-    }
-    void TearDown() override {
-        framework_log_.Close();
-        TraderDesktop::TearDown();
-    }
+    FrameMenu() : LoggedTraderDesktop("menus") {}
 
     // An item of the frame's menu and what answers it.
     struct Case {
@@ -123,8 +111,6 @@ protected:
                                   body.substr(54, 4) + std::string(120, '\0') + body.substr(158, length);
         qbtest::WriteFile(fixtures_ + "/rq/jxiis.cld.ucf.load", "hexdata " + wexe2e::Hex(reply) + "\n");
     }
-
-    qbtest::FrameworkLogOn framework_log_;
 };
 
 // Each item of the frame's menu that the frame hands on opens its window: the dialog of what is

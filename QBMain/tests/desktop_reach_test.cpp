@@ -13,26 +13,14 @@
 #include <vector>
 
 #include "desktop_trader.h"
-#include "framework_log.h"
 
 namespace {
 
 using namespace qbdesktop;
 
-class Reach : public TraderDesktop {
+class Reach : public LoggedTraderDesktop {
 protected:
-    Reach() : TraderDesktop("reach") {}
-
-    void SetUp() override {
-        TraderDesktop::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // The framework log's general lines go to the debug output the walk reads.
-        ASSERT_TRUE(framework_log_.Open());
-    }
-    void TearDown() override {
-        framework_log_.Close();
-        TraderDesktop::TearDown();
-    }
+    Reach() : LoggedTraderDesktop("reach") {}
 
     // The file the frame's last capture after `from` in the log went to ("none" when it kept
     // none), once the capture has ended.
@@ -51,8 +39,6 @@ protected:
         ASSERT_TRUE(WaitClosed(window)) << "the window did not close";
         Settle(500ms);
     }
-
-    qbtest::FrameworkLogOn framework_log_;
 };
 
 // A right click on a row of the order status opens its menu; its Add to Watchlist and Export to

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "desktop_session.h"
+#include "framework_log.h"
 #include "market_fixtures.h"
 #include "pal/process.h"
 #include "pal/session.h"
@@ -388,6 +389,24 @@ protected:
     unsigned long frame_ = 0;
     QImage last_;
     std::chrono::steady_clock::time_point published_;  // the tickers' streams last started
+};
+
+// A walk that reads the framework log's general lines, which go to the debug output it reads.
+class LoggedTraderDesktop : public TraderDesktop {
+protected:
+    using TraderDesktop::TraderDesktop;
+
+    void SetUp() override {
+        TraderDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(framework_log_.Open());
+    }
+    void TearDown() override {
+        framework_log_.Close();
+        TraderDesktop::TearDown();
+    }
+
+    qbtest::FrameworkLogOn framework_log_;
 };
 
 }  // namespace qbdesktop

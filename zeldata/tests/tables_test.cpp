@@ -138,49 +138,55 @@ TEST(CodeTables, DamagedAndEmptyFilesDoNotCrash) {
 // there) is logged and told, once the event loop turns: the code-table box names the table. A
 // missing file is the state before the first delivery and tells nothing.
 TEST(CodeTables, AMasterThatIsThereAndCannotBeReadIsLoggedAndTold) {
-    int argc = 1;
-    char name[] = "zeldata_internal_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    Root root(false);
-    std::string noise;
-    std::uint32_t seed = 12345;
-    for (int i = 0; i < 4096; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        noise.push_back(static_cast<char>(seed >> 16));
-    }
-    qbtest::WriteFile(root.data + "/smast.dat", noise);
-    std::filesystem::create_directories(root.data + "/emast.dat");
-    std::vector<std::pair<std::string, std::string>> boxes;
-    const auto previous =
-        pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
-            boxes.emplace_back(std::string(caption), std::string(text));
-            return pal::IDOK;
-        });
-    zelGetCodeTable(CT_TI_STOCK);
-    zelGetCodeTable(CT_TI_ELW);
-    zelGetCodeTable(CT_TI_INDEX);     // missing: nothing to tell
-    zelReloadCodeTable(CT_TI_STOCK);  // told once
-    EXPECT_TRUE(boxes.empty()) << "no box inside the lookup";
-    paltest::PumpUntil([&] { return boxes.size() >= 2; }, std::chrono::seconds(10));
-    paltest::PumpFor(std::chrono::milliseconds(200));
-    pal::SetMessageBoxHook(previous);
-    // The lines went to the day's log (the daily log object's own folder, made by it), whatever the
-    // framework log's switches say; they name this test's own files.
-    std::string log;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(GetRawSystemPath(7)) + "/log"))
-        if (entry.path().extension() == ".log") log += qbtest::ReadFile(entry.path());
-    EXPECT_NE(log.find("Code table data file " + root.data + "/smast.dat is damaged"), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("Code table data file " + root.data + "/emast.dat could not be read"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("imast.dat"), std::string::npos) << log;
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].first, "Code Table Manager");
-    EXPECT_NE(boxes[0].second.find("1. Code table data file (Stocks) can not be loaded."), std::string::npos)
-        << boxes[0].second;
-    EXPECT_NE(boxes[1].second.find("(ELWs)"), std::string::npos) << boxes[1].second;
+    // A table is told once per process: in a process of its own, whatever an earlier test of the
+    // program told.
+    qbtest::InFreshProcess([] {
+        int argc = 1;
+        char name[] = "zeldata_internal_test";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        Root root(false);
+        std::string noise;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 4096; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            noise.push_back(static_cast<char>(seed >> 16));
+        }
+        qbtest::WriteFile(root.data + "/smast.dat", noise);
+        std::filesystem::create_directories(root.data + "/emast.dat");
+        std::vector<std::pair<std::string, std::string>> boxes;
+        const auto previous = pal::SetMessageBoxHook(
+            [&](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
+                boxes.emplace_back(std::string(caption), std::string(text));
+                return pal::IDOK;
+            });
+        zelGetCodeTable(CT_TI_STOCK);
+        zelGetCodeTable(CT_TI_ELW);
+        zelGetCodeTable(CT_TI_INDEX);     // missing: nothing to tell
+        zelReloadCodeTable(CT_TI_STOCK);  // told once
+        EXPECT_TRUE(boxes.empty()) << "no box inside the lookup";
+        paltest::PumpUntil([&] { return boxes.size() >= 2; }, std::chrono::seconds(10));
+        paltest::PumpFor(std::chrono::milliseconds(200));
+        pal::SetMessageBoxHook(previous);
+        // The lines went to the day's log (the daily log object's own folder, made by it), whatever the
+        // framework log's switches say; they name this test's own files.
+        std::string log;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(GetRawSystemPath(7)) + "/log"))
+            if (entry.path().extension() == ".log") log += qbtest::ReadFile(entry.path());
+        EXPECT_NE(log.find("Code table data file " + root.data + "/smast.dat is damaged"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Code table data file " + root.data + "/emast.dat could not be read"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("imast.dat"), std::string::npos) << log;
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].first, "Code Table Manager");
+        EXPECT_NE(boxes[0].second.find("1. Code table data file (Stocks) can not be loaded."),
+                  std::string::npos)
+            << boxes[0].second;
+        EXPECT_NE(boxes[1].second.find("(ELWs)"), std::string::npos) << boxes[1].second;
+    });
 }
 
 TEST(TableRegistry, IdsNamesReloadAndRelease) {

@@ -156,9 +156,12 @@ bool InstallCrashReport(const std::string& folder, const std::string& program) {
 bool UseCrashStack() {
     thread_local bool done = false;
     if (done) return true;
+    // The C library's own figure for a signal stack is read at run time (newer ones make
+    // SIGSTKSZ a call of sysconf too); the fallback is the old fixed figure.
+    constexpr std::size_t kFallbackSignalStack = 8192;
     const long asked = ::sysconf(_SC_SIGSTKSZ);
     const std::size_t size =
-        (asked > 0 ? static_cast<std::size_t>(asked) : std::size_t{SIGSTKSZ}) + kCrashStackBytes;
+        (asked > 0 ? static_cast<std::size_t>(asked) : kFallbackSignalStack) + kCrashStackBytes;
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
         current.ss_size >= size) {

@@ -59,6 +59,23 @@ void PutBE(std::string& r, std::size_t at, std::uint64_t value, int width) {
         r[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
+// Clicks a button of the close question (at `dy` from its top) until the question is gone: on a
+// loaded machine the question can be mapped before its buttons take a click.
+bool AnswerCloseQuestion(const qbdesktop::DesktopSession& desk, unsigned long question, int dy) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const qbdesktop::WindowGeometry qg = desk.Geometry(question);
+        desk.Click(qg.x + 157, qg.y + dy);
+        const auto shown = [&] {
+            const std::vector<unsigned long> now = desk.Windows(".");
+            return std::find(now.begin(), now.end(), question) != now.end();
+        };
+        if (PumpUntil([&] { return !shown(); }, 20s)) return true;
+    }
+    return false;
+}
+constexpr int kLogoutButton = 312;
+constexpr int kSwitchAccountButton = 242;
+
 std::uint32_t FloatBits(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);
@@ -260,8 +277,7 @@ TEST_F(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     const std::optional<unsigned long> question = CloseQuestion();
     ASSERT_TRUE(question);
     desk_.Grab(shots_, "demo_desktop_question");
-    const qbdesktop::WindowGeometry qg = desk_.Geometry(*question);
-    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(AnswerCloseQuestion(desk_, *question, kLogoutButton));
     ASSERT_EQ(pal::Process::Wait(demo_, 120000), 0u);
     EXPECT_EQ(pal::Process::ExitCode(demo_).value_or(-1), 0);
     // The main program's log is still there after the log-out, to the sign-off's end.
@@ -413,8 +429,7 @@ TEST_F(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
     // The frame's close button, then SWITCH ACCOUNT in the question.
     std::optional<unsigned long> question = CloseQuestion();
     ASSERT_TRUE(question);
-    qbdesktop::WindowGeometry qg = desk_.Geometry(*question);
-    desk_.Click(qg.x + 157, qg.y + 242);  // SWITCH ACCOUNT
+    ASSERT_TRUE(AnswerCloseQuestion(desk_, *question, kSwitchAccountButton));
     const auto login = desk_.WaitWindow("^Quillbarrow Launcher$", 120s);
     ASSERT_TRUE(login) << qbtest::ReadFile(said_);
     PumpUntil([] { return false; }, 3s);
@@ -438,8 +453,7 @@ TEST_F(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
     // LOGOUT in the new program's close question: the demo ends with it.
     question = CloseQuestion();
     ASSERT_TRUE(question);
-    qg = desk_.Geometry(*question);
-    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(AnswerCloseQuestion(desk_, *question, kLogoutButton));
     ASSERT_EQ(pal::Process::Wait(demo_, 120000), 0u) << qbtest::ReadFile(said_);
     EXPECT_EQ(pal::Process::ExitCode(demo_).value_or(-1), 0) << qbtest::ReadFile(said_);
 }
@@ -938,8 +952,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
         30s))
         << Debug();
     desk.Grab(shots, "desktop_10_quit_question");
-    const qbdesktop::WindowGeometry qg = desk.Geometry(*question);
-    desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(AnswerCloseQuestion(desk, *question, kLogoutButton)) << Debug();
     ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
     ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
     // The frame's last size and place are kept for the next start.

@@ -77,9 +77,11 @@ public:
     // The client is told ("_NCMSG_WEX_RP_PB_", wParam 0, lParam the mapping) only when its
     // publications were all taken before: it takes them until none is left.
     virtual int AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount);
-    // Queues records in order under one hold of the section, with at most one notice: 0 when
-    // all went in, else AddPB's code for the first that did not. *plCount is the mapping's
-    // count afterwards, *pnAdded (when given) the records queued.
+    // Queues records in order, kPbRecordsPerHold at most under one hold of the section (a
+    // client waiting to take gets the section between two holds), with at most one notice,
+    // after the last: 0 when all went in, else AddPB's code for the first that did not.
+    // *plCount is the count of the mapping written last, *pnAdded (when given) the records queued.
+    static constexpr int kPbRecordsPerHold = 64;
     int AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded);
     // Whether a full publication mapping is to be reported now: true once, then false until
     // the client has drained its publications (AddPB then finds both mappings empty).

@@ -183,6 +183,7 @@ int CMngQItem::OpenPbMap(int k) {
     std::snprintf(name, sizeof name, "%s/0x000%d_", m_szMapName, k);
     // The whole mapping is reserved; its records take memory only once written. A new one
     // is zero-filled.
+    m_lBacked[k] = 0;
     if (!map.Open(name, PB_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
         ZLOG_ERR(ZELLOG_TAG_WEX, "Failed to allocate file map for PB NO.%d %s", k, name);
         return 0;
@@ -200,10 +201,26 @@ int CMngQItem::OpenPbMap(int k) {
 
 void CMngQItem::BackPbRecords(int k, int nFrom, int nTo) {
     // The committed records get their memory now, in one call, rather than a page fault for
-    // every few records as the first publications are written (or read) there.
+    // every few records as the first publications are written (or read) there. The view keeps
+    // its pages while it is open, so each record is backed once.
+    nFrom = std::max(nFrom, m_lBacked[k]);
+    nTo = std::min(nTo, PB_RECORDS);
+    if (nFrom >= nTo) return;
     const std::size_t record = sizeof(MEM_PB_HEAD);
+    // A system that cannot back pages ahead gives them on the first touch, as it must; it is
+    // not asked again.
     m_pbMap[k].Populate(static_cast<std::size_t>(nFrom) * record,
                         static_cast<std::size_t>(nTo - nFrom) * record);
+    m_lBacked[k] = std::max(m_lBacked[k], nTo);
+}
+
+void CMngQItem::BackNextStep(int nRecords) {
+    const int k = Word(m_pHead->lPBSelect).load(std::memory_order_relaxed);
+    if (!IsPbSelect(k) || !m_pbMap[k].IsOpen()) return;
+    const std::int32_t count = Word(m_pHead->pb[k].lCount).load(std::memory_order_relaxed);
+    const std::int32_t committed = Word(m_pHead->pb[k].lCommitted).load(std::memory_order_relaxed);
+    if (count + nRecords > committed && committed >= 0 && committed + PB_COMMIT_STEP < PB_RECORDS)
+        BackPbRecords(k, committed, committed + PB_COMMIT_STEP);
 }
 
 void CMngQItem::CloseMaps() {
@@ -217,6 +234,7 @@ void CMngQItem::CloseMaps() {
     m_queueMap.Close();
     for (pal::SharedMemory& map : m_pbMap)
         map.Close();
+    m_lBacked[0] = m_lBacked[1] = 0;
 }
 
 void CMngQItem::Close() {
@@ -428,6 +446,7 @@ int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::in
     // records when the server catches up with the host), the section kept the client's take
     // waiting for milliseconds, the client fell behind the stream and its queue ran full.
     while (result == 0 && added < nRecords) {
+        BackNextStep(kPbRecordsPerHold);
         if (added > 0) HandOverMeteredSection(m_pMSect);
         SectionHold hold(m_pMSect);
         if (!hold.held()) {
@@ -554,6 +573,10 @@ int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
         ZLOG_ERR(ZELLOG_TAG_WEX, "lPBSelect error -%d", k);
         return 0;
     }
+    // The records the server has written get their pages in this view before the section is
+    // taken: a page fault for every few records under the section would hold up the server.
+    if (const std::int32_t written = Word(m_pHead->pb[k].lCount).load(std::memory_order_relaxed); written > 0)
+        BackPbRecords(k, 0, (written + PB_COMMIT_STEP - 1) / PB_COMMIT_STEP * PB_COMMIT_STEP);
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");

@@ -366,23 +366,32 @@ TEST_F(QueueTest, PublicationMappingGrowsUpToItsLimit) {
     EXPECT_EQ(TakePb(0), "201st");
 }
 
-// The records a publication mapping commits when it opens have their memory from the start:
-// the first publications written there take no page fault. (A step committed later gets its
-// memory the same way, in one call as the step is committed.)
+// The records a publication mapping commits when it opens have their memory from the start,
+// and a later step gets its memory before the server's adds reach it, outside the queue's
+// section: the publications written there take no page fault, and neither does the commit of
+// the step, which is made under the section while a client may wait to take.
 TEST_F(QueueTest, CommittedPublicationRecordsTakeNoPageFaults) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
 #endif
-    // Whole records, so that every page of the step is written.
+    // Whole records, so that every page of a step is written.
     const MEM_PB_HEAD pb = MakePublication(std::string(PB_DATA, 'x'));
     std::int32_t count = 0;
     ASSERT_EQ(server_.AddPB(&pb, &count), 0);  // the first brings the notice and the log's first line
-    const long before = qbtest::ThreadPageFaults();
-    while (count < PB_COMMIT_STEP)
-        ASSERT_EQ(server_.AddPB(&pb, &count), 0);
-    // The step is 61 pages; the few faults allowed are the log's.
-    EXPECT_LT(qbtest::ThreadPageFaults() - before, 16);
+    const auto faultsWritingUpTo = [&](std::int32_t upTo) {
+        const long before = qbtest::ThreadPageFaults();
+        while (count < upTo)
+            EXPECT_EQ(server_.AddPB(&pb, &count), 0);
+        return qbtest::ThreadPageFaults() - before;
+    };
+    // A step is 61 pages; the few faults allowed are the log's. Within a part's reach of a step's
+    // end, the next step is backed (61 faults there).
+    constexpr std::int32_t kReach = CMngQItem::kPbRecordsPerHold;
+    EXPECT_LT(faultsWritingUpTo(PB_COMMIT_STEP - kReach), 16);
     EXPECT_EQ(RawHead().pb[0].lCommitted, PB_COMMIT_STEP);
+    faultsWritingUpTo(PB_COMMIT_STEP);
+    EXPECT_LT(faultsWritingUpTo(2 * PB_COMMIT_STEP - kReach), 16);
+    EXPECT_EQ(RawHead().pb[0].lCommitted, 2 * PB_COMMIT_STEP);
 }
 
 // Indexes and counts read from the mapping are checked before they address a record, so a

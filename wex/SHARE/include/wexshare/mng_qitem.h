@@ -120,8 +120,14 @@ protected:
     MEM_RP_SLOT* RpSlot(int nSlot) const;
     MEM_PB_HEAD* PbRecord(int k, int nRecord) const;
     int RecommitPbMap(int k);
-    // Gives publication mapping k's records nFrom to nTo - 1 their memory (a commit step).
+    // Gives publication mapping k's records nFrom to nTo - 1 their memory in this process's view
+    // (a commit step), those that have it already aside.
     void BackPbRecords(int k, int nFrom, int nTo);
+    // Server side, outside the section: backs the next commit step of the selected mapping when
+    // the next nRecords may reach it, so that a client's take does not wait while its pages are
+    // made. The counts are read without the section, as a hint; the commit itself is made under
+    // it (RecommitPbMap).
+    void BackNextStep(int nRecords);
     void KillCheckTimer();
     void KillAliveTimer();
     void StartAliveTimer();
@@ -138,6 +144,7 @@ protected:
     pal::SharedMemory m_queueMap;
     MEM_Q_HEAD* m_pHead = nullptr;
     pal::SharedMemory m_pbMap[2];
+    std::int32_t m_lBacked[2] = {};  // records of each publication mapping backed in this view
 
     // Server side.
     pal::DWORD m_dwCookie = 0;

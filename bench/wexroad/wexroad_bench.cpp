@@ -14,7 +14,9 @@
 //     of 1000 records ("publish"), records delivered per second to each client; then hostsim
 //     paces 10,000 and then 100,000 stamped records a second for a second each ("pace"), and
 //     each client measures the time from each record's due time to its window (p50, p99) and
-//     counts what never came; the processor time per record of the server and the clients;
+//     counts what never came, and where it stayed (the records its client took off its queue and
+//     posted, whether the server closed its link); the processor time per record of the server
+//     and the clients;
 //   - the same beside ZeroMQ PUB/SUB over ipc:// (one 64-byte message per record, a publisher
 //     process and 1, 4 and 8 subscriber processes, paced the same way);
 //   - the burst beside a raw fan-out of the client queues' own shape (a writer process filling
@@ -846,6 +848,12 @@ struct FanBoard {
     std::atomic<std::int64_t> burstStartNs, senderStartNs;  // the ask; ZeroMQ's publisher's first send
     std::atomic<std::uint64_t> burstEnd[kMaxClients];
     std::atomic<std::int64_t> firstNs[kMaxClients], lastNs[kMaxClients];
+    // Where a paced run's records went missing, per road subscriber: the records its client took
+    // off its queue and posted to its window (the window's count is `paced`), and whether its
+    // link is up (the server closes the link of a client whose queue ran full; the client's link
+    // flag says so).
+    std::atomic<std::uint64_t> posted[kMaxClients];
+    std::atomic<int> linkUp[kMaxClients];
 };
 
 FanBoard* MapBoard(const std::string& file, bool create) {
@@ -959,6 +967,9 @@ struct Stages {
     }
 };
 thread_local Stages t_stages;
+// A road subscriber's board and slot, for the count of its client's posts.
+FanBoard* g_subscriberBoard = nullptr;
+int g_subscriberSlot = 0;
 
 // The window's handling of one record (reading and showing it), counted into the stages.
 class HandlingTime {
@@ -1060,6 +1071,8 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::fprintf(stderr, "wexroad_bench: the platform's PostMessage is not found: %s\n", ::dlerror());
         std::abort();
     }
+    if (msg == wexe2e::kWmWexPb && g_subscriberBoard != nullptr)
+        g_subscriberBoard->posted[g_subscriberSlot].fetch_add(1, std::memory_order_relaxed);
     if (msg == wexe2e::kWmWexPb && t_stages.on)
         t_stages.posted[lParam] =
             PostStamp{t_stages.roundNs, MonotonicNs(), t_stages.filtersNs, t_stages.proceduresNs};
@@ -1146,6 +1159,9 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
     FilterStamp inner(false), outer(true);
     app->installEventFilter(&inner);
     t_stages.on = true;
+    g_subscriberBoard = board;
+    g_subscriberSlot = slot;
+    board->linkUp[slot].store(IsConnected());
     const auto onPb = [&](pal::LPARAM record, char* data, int size) {
         const int n = WexGetPb(record, data, size);
         RecordDelivered(record, CountRecord(board, slot, data, n));
@@ -1179,6 +1195,7 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
         board->ready[slot].store(1);
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            board->linkUp[slot].store(IsConnected());
             AnswerParts(board, slot);
             if (board->stop.load() != 0) app->quit();
         });
@@ -1281,6 +1298,7 @@ bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
     const std::string key = std::to_string(rate) + "/" + std::to_string(clients);
     for (int i = 0; i < clients; ++i) {
         board->paced[i].store(0);
+        board->posted[i].store(0);
         for (auto& bucket : board->latency[i])
             bucket.store(0);
         for (auto& bucket : board->sendLatency[i])
@@ -1332,6 +1350,24 @@ bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
                      prefix.c_str(), clients,
                      static_cast<unsigned long long>(got / static_cast<std::uint64_t>(clients)),
                      static_cast<unsigned long long>(sent));
+    // Where the missing records stayed, per client short of them: its client's posts count what
+    // it took off its queue (none is lost between the post and the window when both agree), and
+    // a link that went down was closed by the server, which closes a client whose queue runs
+    // full (and the host link with its last client), and sent it nothing more. Only a road's
+    // subscribers (`parts`) have these stages.
+    int closed = 0;
+    for (int i = 0; i < clients && parts; ++i) {
+        const std::uint64_t window = board->paced[i].load(), posted = board->posted[i].load();
+        const bool down = board->linkUp[i].load() == 0;
+        closed += down ? 1 : 0;
+        if (window < sent)
+            std::fprintf(stderr,
+                         "  client %d: %llu taken off its queue and posted, %llu reached its window; %s\n", i,
+                         static_cast<unsigned long long>(posted), static_cast<unsigned long long>(window),
+                         down ? "its link went down (the server closes a client whose queue runs full)"
+                              : "its link is up");
+    }
+    g_rate[prefix + "pacedclosed/" + key] = closed;
     return all;
 }
 
@@ -2115,6 +2151,16 @@ void PrintSummary() {
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, records lost", rate / 1000, c, s);
             Row(figure, g_rate["pacedlost/" + rk], "ZeroMQ PUB/SUB, records lost",
                 g_rate["zmqpacedlost/" + rk], "", c == 1 && rate == kPaceRate ? "0 lost" : "");
+            std::snprintf(figure, sizeof figure, "window paced %dk/s, %d client%s, records lost", rate / 1000,
+                          c, s);
+            Row(figure, g_rate["windowpacedlost/" + rk], "ZeroMQ PUB/SUB, records lost",
+                g_rate["zmqpacedlost/" + rk], "", c == 1 && rate == kPaceRate ? "0 lost" : "");
+            // Links that went down during the run: the server closes a client whose queue ran full.
+            for (const char* road : {"", "window"}) {
+                std::snprintf(figure, sizeof figure, "%s %dk/s, %d client%s, links gone down",
+                              road[0] == '\0' ? "paced" : "window paced", rate / 1000, c, s);
+                Row(figure, g_rate[road + std::string("pacedclosed/") + rk], "clients", c, "", "0");
+            }
         }
         std::snprintf(figure, sizeof figure, "window client CPU per record, %d client%s", c, s);
         Row(figure, g_rate["cpu/window/receiver/" + k], "ZeroMQ subscriber CPU per record",

@@ -117,7 +117,7 @@ int EnterMeteredSection(MSECT* lpMetSect) {
             counted = false;
         }
         if (state->lAvailableCount >= 1) {
-            --state->lAvailableCount;
+            Word(state->lAvailableCount).fetch_sub(1, std::memory_order_relaxed);  // read by a hand-over
             ReleaseMeteredSectionLock(lpMetSect);
             return 0;
         }
@@ -142,7 +142,7 @@ int LeaveMeteredSection(MSECT* lpMetSect) {
         pal::SetLastError(pal::ERROR_INVALID_PARAMETER);
         return 0;
     }
-    ++state->lAvailableCount;
+    Word(state->lAvailableCount).fetch_add(1, std::memory_order_relaxed);
     const bool wake = Word(state->lThreadsWaiting).load(std::memory_order_relaxed) > 0;
     ReleaseMeteredSectionLock(lpMetSect);
     // Signalled after the spin lock is given back: the waiter it wakes takes that lock first
@@ -151,6 +151,21 @@ int LeaveMeteredSection(MSECT* lpMetSect) {
     // event or about to be, and the event keeps the signal for it.
     if (wake) lpMetSect->hEvent.Set();
     return 1;
+}
+
+void HandOverMeteredSection(MSECT* lpMetSect) {
+    if (lpMetSect == nullptr) return;
+    MSECT_STATE* state = lpMetSect->lpSharedInfo;
+    // The leave signalled the waiters; the first to wake takes the free count. Without this,
+    // the leaver takes the count again before a woken waiter has been given a processor, and
+    // the waiter sleeps again for as long as the leaver goes on.
+    constexpr int kMaxLooks = 256;
+    for (int look = 0; look < kMaxLooks; ++look) {
+        if (Word(state->lThreadsWaiting).load(std::memory_order_relaxed) <= 0 ||
+            Word(state->lAvailableCount).load(std::memory_order_relaxed) <= 0)
+            return;
+        std::this_thread::yield();
+    }
 }
 
 void CloseMeteredSection(MSECT* lpMetSect) {

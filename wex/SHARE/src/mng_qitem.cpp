@@ -183,6 +183,7 @@ int CMngQItem::OpenPbMap(int k) {
     std::snprintf(name, sizeof name, "%s/0x000%d_", m_szMapName, k);
     // The whole mapping is reserved; its records take memory only once written. A new one
     // is zero-filled.
+    m_lBacked[k] = 0;
     if (!map.Open(name, PB_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
         ZLOG_ERR(ZELLOG_TAG_WEX, "Failed to allocate file map for PB NO.%d %s", k, name);
         return 0;
@@ -200,10 +201,26 @@ int CMngQItem::OpenPbMap(int k) {
 
 void CMngQItem::BackPbRecords(int k, int nFrom, int nTo) {
     // The committed records get their memory now, in one call, rather than a page fault for
-    // every few records as the first publications are written (or read) there.
+    // every few records as the first publications are written (or read) there. The view keeps
+    // its pages while it is open, so each record is backed once.
+    nFrom = std::max(nFrom, m_lBacked[k]);
+    nTo = std::min(nTo, PB_RECORDS);
+    if (nFrom >= nTo) return;
     const std::size_t record = sizeof(MEM_PB_HEAD);
+    // A system that cannot back pages ahead gives them on the first touch, as it must; it is
+    // not asked again.
     m_pbMap[k].Populate(static_cast<std::size_t>(nFrom) * record,
                         static_cast<std::size_t>(nTo - nFrom) * record);
+    m_lBacked[k] = std::max(m_lBacked[k], nTo);
+}
+
+void CMngQItem::BackNextStep(int nRecords) {
+    const int k = Word(m_pHead->lPBSelect).load(std::memory_order_relaxed);
+    if (!IsPbSelect(k) || !m_pbMap[k].IsOpen()) return;
+    const std::int32_t count = Word(m_pHead->pb[k].lCount).load(std::memory_order_relaxed);
+    const std::int32_t committed = Word(m_pHead->pb[k].lCommitted).load(std::memory_order_relaxed);
+    if (count + nRecords > committed && committed >= 0 && committed + PB_COMMIT_STEP < PB_RECORDS)
+        BackPbRecords(k, committed, committed + PB_COMMIT_STEP);
 }
 
 void CMngQItem::CloseMaps() {
@@ -217,6 +234,7 @@ void CMngQItem::CloseMaps() {
     m_queueMap.Close();
     for (pal::SharedMemory& map : m_pbMap)
         map.Close();
+    m_lBacked[0] = m_lBacked[1] = 0;
 }
 
 void CMngQItem::Close() {
@@ -416,53 +434,75 @@ int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::in
         ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return -2;
     }
-    SectionHold hold(m_pMSect);
-    if (!hold.held()) {
-        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
-        return -4;
-    }
-    const int k = m_pHead->lPBSelect;
-    if (!IsPbSelect(k)) {
-        hold.Leave();
-        ZLOG_ERR(ZELLOG_TAG_WEX, "lPBSelect error -%d", k);
-        return -2;
-    }
-    MEM_PB_DESC& desc = m_pHead->pb[k];
-    // Both mappings empty: the client has taken everything. It is told of the records that
-    // follow, and drains both mappings to empty before it waits for the next notice; while
-    // anything is queued it needs none. A later overflow is news again.
-    const bool wasEmpty = desc.lCount == 0 && m_pHead->pb[1 - k].lCount == 0;
-    if (wasEmpty) m_bPbFullReported = false;
     int added = 0;
     int result = 0;
-    for (; added < nRecords; ++added) {
-        const MEM_PB_HEAD* record = ppRecords[added];
-        if (record == nullptr) {
+    int noticeMap = -1;  // the mapping the notice names, once a part found the client's queue empty
+    bool nullRecord = false;
+    int k = 0;
+    int committed = 0;
+    std::int32_t count = 0;
+    // The records go in a part at a time, each under a hold of its own, and a client waiting to
+    // take its records gets the section between two parts: held over a whole block (thousands of
+    // records when the server catches up with the host), the section kept the client's take
+    // waiting for milliseconds, the client fell behind the stream and its queue ran full.
+    while (result == 0 && added < nRecords) {
+        BackNextStep(kPbRecordsPerHold);
+        if (added > 0) HandOverMeteredSection(m_pMSect);
+        SectionHold hold(m_pMSect);
+        if (!hold.held()) {
+            ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
+            result = -4;
+            break;
+        }
+        k = m_pHead->lPBSelect;
+        if (!IsPbSelect(k)) {
+            hold.Leave();
+            ZLOG_ERR(ZELLOG_TAG_WEX, "lPBSelect error -%d", k);
             result = -2;
             break;
         }
-        const std::int32_t count = desc.lCount;
-        // A count beyond the mapping (a damaged head) is treated as a full mapping.
-        if (count < 0 || count >= PB_RECORDS || (count >= desc.lCommitted && RecommitPbMap(k) == 0)) {
-            result = -3;
-            break;
+        MEM_PB_DESC& desc = m_pHead->pb[k];
+        // Both mappings empty: the client has taken everything. It is told of the records that
+        // follow, and drains both mappings to empty before it waits for the next notice; while
+        // anything is queued it needs none. A later overflow is news again.
+        const bool wasEmpty = desc.lCount == 0 && m_pHead->pb[1 - k].lCount == 0;
+        if (wasEmpty) m_bPbFullReported = false;
+        const int partEnd = std::min(nRecords, added + kPbRecordsPerHold);
+        const int partStart = added;
+        for (; added < partEnd; ++added) {
+            const MEM_PB_HEAD* record = ppRecords[added];
+            if (record == nullptr) {
+                nullRecord = true;
+                result = -2;
+                break;
+            }
+            const std::int32_t at = desc.lCount;
+            // A count beyond the mapping (a damaged head) is treated as a full mapping.
+            if (at < 0 || at >= PB_RECORDS || (at >= desc.lCommitted && RecommitPbMap(k) == 0)) {
+                result = -3;
+                break;
+            }
+            // The slot is zero behind what it carried (the taker clears that much), so the
+            // record's used bytes are all it needs.
+            std::memcpy(PbRecord(k, at), record, PbUsedBytes(*record));
+            desc.lCount = at + 1;
         }
-        // The slot is zero behind what it carried (the taker clears that much), so the
-        // record's used bytes are all it needs.
-        std::memcpy(PbRecord(k, count), record, PbUsedBytes(*record));
-        desc.lCount = count + 1;
+        count = desc.lCount;
+        committed = desc.lCommitted;
+        if (added > partStart && wasEmpty && noticeMap < 0) noticeMap = k;
+        if (added > partStart && count > m_lMaxPbCount) {
+            m_lMaxPbCount = count;
+            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB IN - Map Max Count=%ld",
+                 static_cast<long>(m_lMaxPbCount));
+        }
     }
-    if (plCount != nullptr) *plCount = desc.lCount;
+    if (plCount != nullptr) *plCount = count;
     if (pnAdded != nullptr) *pnAdded = added;
-    if (added > 0 && desc.lCount > m_lMaxPbCount) {
-        m_lMaxPbCount = desc.lCount;
-        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB IN - Map Max Count=%ld", static_cast<long>(m_lMaxPbCount));
-    }
-    const int committed = desc.lCommitted;
-    hold.Leave();
-    if (added > 0 && wasEmpty) pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 0, k);
+    // One notice for the whole batch, after its last part: a client that had taken everything
+    // sleeps until then, and does not contend with the parts for the section.
+    if (noticeMap >= 0) pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 0, noticeMap);
     if (result == -3) ZLOG_ERR(ZELLOG_TAG_WEX, "PB NO.%d FULL - MAX %d", k, committed);
-    if (result == -2) ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
+    if (nullRecord) ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
     return result;
 }
 
@@ -533,6 +573,10 @@ int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
         ZLOG_ERR(ZELLOG_TAG_WEX, "lPBSelect error -%d", k);
         return 0;
     }
+    // The records the server has written get their pages in this view before the section is
+    // taken: a page fault for every few records under the section would hold up the server.
+    if (const std::int32_t written = Word(m_pHead->pb[k].lCount).load(std::memory_order_relaxed); written > 0)
+        BackPbRecords(k, 0, (written + PB_COMMIT_STEP - 1) / PB_COMMIT_STEP * PB_COMMIT_STEP);
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");

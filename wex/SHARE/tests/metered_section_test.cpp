@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "pal/error.h"
+#include "test_support.h"
 #include "wexshare/metered_section.h"
 
 using namespace wexshare;
+using wexshare_test::SpinUntil;
 
 namespace {
 
@@ -25,13 +27,6 @@ Section Make(std::int32_t count, const char* name) {
 
 std::int32_t Waiting(const Section& s) {
     return std::atomic_ref<std::int32_t>(s->lpSharedInfo->lThreadsWaiting).load();
-}
-
-// Runs until `done` holds; the other thread's progress is what is awaited, not time.
-template <class F>
-void SpinUntil(F done) {
-    while (!done())
-        std::this_thread::yield();
 }
 
 }  // namespace
@@ -146,4 +141,18 @@ TEST(MeteredSection, ManyUsersTakeTurnsWithoutLosingAWakeUp) {
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(counter, std::int64_t{kThreads} * kRounds);
+}
+
+// A hand-over waits for a waiter to take the section, but not for one that will never come: a
+// process that ended while it waited stays counted among the waiters.
+TEST(MeteredSection, HandOverGoesOnPastAWaiterThatNeverComes) {
+    Section s = Make(1, "VIZOZIQ/METERED/handover");
+    ASSERT_TRUE(s);
+    HandOverMeteredSection(nullptr);
+    HandOverMeteredSection(s.get());  // nobody waits
+    std::atomic_ref<std::int32_t>(s->lpSharedInfo->lThreadsWaiting).store(1);
+    HandOverMeteredSection(s.get());
+    EXPECT_EQ(+s->lpSharedInfo->lAvailableCount, 1);
+    ASSERT_EQ(EnterMeteredSection(s.get()), 0);
+    EXPECT_EQ(LeaveMeteredSection(s.get()), 1);
 }

@@ -9,11 +9,13 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pal/process.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "test_support.h"
+#include "wexshare/metered_section.h"
 #include "wexshare/mng_qitem.h"
 
 using namespace wexshare;
@@ -21,6 +23,7 @@ using wexshare_test::LogCapture;
 using wexshare_test::MakePublication;
 using wexshare_test::MakeReply;
 using wexshare_test::RecordingOwner;
+using wexshare_test::SpinUntil;
 
 namespace {
 
@@ -277,6 +280,67 @@ TEST_F(QueueTest, ABatchOfPublicationsGoesInOrderWithOneNotice) {
     EXPECT_EQ(count, PB_COMMIT_LIMIT);
 }
 
+// A client that waits to take its publications while the server queues a long batch gets its
+// turn between parts of the batch, not only when the whole batch is in: a batch may hold
+// thousands of records when the server catches up with the host, and a client held up for all
+// of them falls so far behind that its queue runs full. The client's take sees how many records
+// the mapping held when it got the section: part of the batch. The records still come whole and
+// in order, across the switch of mappings that the take makes between two parts.
+TEST_F(QueueTest, AClientWaitingToTakeGetsItsTurnDuringALongBatch) {
+    constexpr int kBatch = PB_COMMIT_LIMIT;
+    std::vector<MEM_PB_HEAD> records(kBatch);
+    std::vector<const MEM_PB_HEAD*> batch;
+    for (int i = 0; i < kBatch; ++i) {
+        records[static_cast<std::size_t>(i)] = MakePublication(std::to_string(i));
+        batch.push_back(&records[static_cast<std::size_t>(i)]);
+    }
+    struct SectionDeleter {
+        void operator()(MSECT* s) const { CloseMeteredSection(s); }
+    };
+    const std::unique_ptr<MSECT, SectionDeleter> gate(CreateMeteredSection(1, metered_name_));
+    ASSERT_TRUE(gate);
+    const auto waiting = [&] {
+        return std::atomic_ref<std::int32_t>(gate->lpSharedInfo->lThreadsWaiting).load();
+    };
+    std::vector<MEM_PB_HEAD> taken(kBatch);
+
+    // Both wait while the test holds the section; when it lets go, either may come first. Only
+    // a trial in which the server came first (the client's first take found records) shows
+    // whether the client waited for the whole batch; in the others the client found nothing.
+    bool shown = false;
+    for (int trial = 0; trial < 40 && !shown; ++trial) {
+        SCOPED_TRACE(trial);
+        ASSERT_EQ(EnterMeteredSection(gate.get()), 0);
+        int result = 99, added = 0;
+        std::int32_t count = 0;
+        std::thread server([&] { result = server_.AddPBs(batch.data(), kBatch, &count, &added); });
+        SpinUntil([&] { return waiting() == 1; });
+        int first = -1;
+        std::thread client([&] { first = client_.TakePBs(0, taken.data(), kBatch); });
+        SpinUntil([&] { return waiting() == 2; });
+        ASSERT_EQ(LeaveMeteredSection(gate.get()), 1);
+        client.join();
+        server.join();
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(added, kBatch);
+        if (first > 0) {
+            shown = true;
+            EXPECT_LT(first, kBatch) << "the client waited for the whole batch";
+        }
+        // Whatever came first, the client gets every record once, in order.
+        std::vector<std::string> got;
+        for (int i = 0; i < std::max(first, 0); ++i)
+            got.emplace_back(taken[static_cast<std::size_t>(i)].szData);
+        for (int n; (n = client_.TakePBs(client_.OlderPbMap(), taken.data(), kBatch)) > 0;)
+            for (int i = 0; i < n; ++i)
+                got.emplace_back(taken[static_cast<std::size_t>(i)].szData);
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(kBatch));
+        for (int i = 0; i < kBatch; ++i)
+            ASSERT_EQ(got[static_cast<std::size_t>(i)], std::to_string(i));
+    }
+    EXPECT_TRUE(shown) << "the server never took the section first";
+}
+
 TEST_F(QueueTest, PublicationMappingGrowsUpToItsLimit) {
     LogCapture log;
     std::int32_t count = 0;
@@ -302,23 +366,32 @@ TEST_F(QueueTest, PublicationMappingGrowsUpToItsLimit) {
     EXPECT_EQ(TakePb(0), "201st");
 }
 
-// The records a publication mapping commits when it opens have their memory from the start:
-// the first publications written there take no page fault. (A step committed later gets its
-// memory the same way, in one call as the step is committed.)
+// The records a publication mapping commits when it opens have their memory from the start,
+// and a later step gets its memory before the server's adds reach it, outside the queue's
+// section: the publications written there take no page fault, and neither does the commit of
+// the step, which is made under the section while a client may wait to take.
 TEST_F(QueueTest, CommittedPublicationRecordsTakeNoPageFaults) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
 #endif
-    // Whole records, so that every page of the step is written.
+    // Whole records, so that every page of a step is written.
     const MEM_PB_HEAD pb = MakePublication(std::string(PB_DATA, 'x'));
     std::int32_t count = 0;
     ASSERT_EQ(server_.AddPB(&pb, &count), 0);  // the first brings the notice and the log's first line
-    const long before = qbtest::ThreadPageFaults();
-    while (count < PB_COMMIT_STEP)
-        ASSERT_EQ(server_.AddPB(&pb, &count), 0);
-    // The step is 61 pages; the few faults allowed are the log's.
-    EXPECT_LT(qbtest::ThreadPageFaults() - before, 16);
+    const auto faultsWritingUpTo = [&](std::int32_t upTo) {
+        const long before = qbtest::ThreadPageFaults();
+        while (count < upTo)
+            EXPECT_EQ(server_.AddPB(&pb, &count), 0);
+        return qbtest::ThreadPageFaults() - before;
+    };
+    // A step is 61 pages; the few faults allowed are the log's. Within a part's reach of a step's
+    // end, the next step is backed (61 faults there).
+    constexpr std::int32_t kReach = CMngQItem::kPbRecordsPerHold;
+    EXPECT_LT(faultsWritingUpTo(PB_COMMIT_STEP - kReach), 16);
     EXPECT_EQ(RawHead().pb[0].lCommitted, PB_COMMIT_STEP);
+    faultsWritingUpTo(PB_COMMIT_STEP);
+    EXPECT_LT(faultsWritingUpTo(2 * PB_COMMIT_STEP - kReach), 16);
+    EXPECT_EQ(RawHead().pb[0].lCommitted, 2 * PB_COMMIT_STEP);
 }
 
 // Indexes and counts read from the mapping are checked before they address a record, so a

@@ -1,13 +1,14 @@
 #pragma once
 
 // Shared helpers of the queue layer's tests: the log capture of log_capture.h, an owner that
-// records its reports and a reply record maker.
+// records its reports, reply and publication record makers and a wait on another thread.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_capture.h"
@@ -15,6 +16,13 @@
 #include "wexshare/records.h"
 
 namespace wexshare_test {
+
+// Runs until `done` holds; the other thread's progress is what is awaited, not time.
+template <class F>
+void SpinUntil(F done) {
+    while (!done())
+        std::this_thread::yield();
+}
 
 // An owner that records what the queue layer reports.
 class RecordingOwner : public wexshare::CBaseObject {

@@ -41,6 +41,10 @@ int EnterMeteredSection(MSECT* lpMetSect);
 // 1 when the count was given back; 0 for a null section, or when no count is held
 // (last error ERROR_INVALID_PARAMETER, state unchanged).
 int LeaveMeteredSection(MSECT* lpMetSect);
+// For a thread that has just given the section back and will take it again at once: lets a
+// thread that waits for it have it first. Returns when a waiter holds the section, when none
+// waits, or after a bounded number of looks (a waiter that ended while it waited stays counted).
+void HandOverMeteredSection(MSECT* lpMetSect);
 // Closes this process's view, mapping and event and frees the object.
 void CloseMeteredSection(MSECT* lpMetSect);
 

@@ -77,9 +77,11 @@ public:
     // The client is told ("_NCMSG_WEX_RP_PB_", wParam 0, lParam the mapping) only when its
     // publications were all taken before: it takes them until none is left.
     virtual int AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount);
-    // Queues records in order under one hold of the section, with at most one notice: 0 when
-    // all went in, else AddPB's code for the first that did not. *plCount is the mapping's
-    // count afterwards, *pnAdded (when given) the records queued.
+    // Queues records in order, kPbRecordsPerHold at most under one hold of the section (a
+    // client waiting to take gets the section between two holds), with at most one notice,
+    // after the last: 0 when all went in, else AddPB's code for the first that did not.
+    // *plCount is the count of the mapping written last, *pnAdded (when given) the records queued.
+    static constexpr int kPbRecordsPerHold = 64;
     int AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded);
     // Whether a full publication mapping is to be reported now: true once, then false until
     // the client has drained its publications (AddPB then finds both mappings empty).
@@ -118,8 +120,14 @@ protected:
     MEM_RP_SLOT* RpSlot(int nSlot) const;
     MEM_PB_HEAD* PbRecord(int k, int nRecord) const;
     int RecommitPbMap(int k);
-    // Gives publication mapping k's records nFrom to nTo - 1 their memory (a commit step).
+    // Gives publication mapping k's records nFrom to nTo - 1 their memory in this process's view
+    // (a commit step), those that have it already aside.
     void BackPbRecords(int k, int nFrom, int nTo);
+    // Server side, outside the section: backs the next commit step of the selected mapping when
+    // the next nRecords may reach it, so that a client's take does not wait while its pages are
+    // made. The counts are read without the section, as a hint; the commit itself is made under
+    // it (RecommitPbMap).
+    void BackNextStep(int nRecords);
     void KillCheckTimer();
     void KillAliveTimer();
     void StartAliveTimer();
@@ -136,6 +144,7 @@ protected:
     pal::SharedMemory m_queueMap;
     MEM_Q_HEAD* m_pHead = nullptr;
     pal::SharedMemory m_pbMap[2];
+    std::int32_t m_lBacked[2] = {};  // records of each publication mapping backed in this view
 
     // Server side.
     pal::DWORD m_dwCookie = 0;

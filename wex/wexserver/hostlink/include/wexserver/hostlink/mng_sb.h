@@ -68,8 +68,8 @@ public:
     // for the block's end.
     void FanOutPB(wexshare::MEM_PB_HEAD* pRecord);
     // A block of host frames: publications fanned out between BeginBlock and EndBlock reach
-    // each client's queue together at EndBlock (or an earlier FlushBlock), in order, with one
-    // hold of its section and at most one notice. Blocks may nest; the outermost one counts.
+    // each client's queue together at EndBlock (or an earlier FlushBlock), in order, with at
+    // most one notice (CMngQItem::AddPBs). Blocks may nest; the outermost one counts.
     // Each client's outcome is its own (CMngRecvQ::AddPBsToEach): a failing queue keeps the
     // block from no other client.
     void BeginBlock() { ++m_nBlockDepth; }

@@ -406,7 +406,8 @@ int CMngQItem::RecommitPbMap(int k) {
     // The mapping is reserved whole; committing a step only widens the part in use.
     if (desc.lCommitted + PB_COMMIT_STEP < PB_RECORDS) {
         BackPbRecords(k, desc.lCommitted, desc.lCommitted + PB_COMMIT_STEP);
-        desc.lCommitted += PB_COMMIT_STEP;
+        // Stored whole: read outside the section as a hint (BackNextStep).
+        Word(desc.lCommitted).store(desc.lCommitted + PB_COMMIT_STEP, std::memory_order_relaxed);
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_WARNING, "---- PB NO.%d File map Recommit, total size%d ----", k,
              static_cast<int>(desc.lCommitted));
         return 1;
@@ -485,7 +486,8 @@ int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::in
             // The slot is zero behind what it carried (the taker clears that much), so the
             // record's used bytes are all it needs.
             std::memcpy(PbRecord(k, at), record, PbUsedBytes(*record));
-            desc.lCount = at + 1;
+            // Stored whole: the taker reads the count outside the section to back its pages.
+            Word(desc.lCount).store(at + 1, std::memory_order_relaxed);
         }
         count = desc.lCount;
         committed = desc.lCommitted;
@@ -585,13 +587,14 @@ int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
     MEM_PB_DESC& desc = m_pHead->pb[k];
     if (desc.lCount == 0) return 0;
     // The server writes the next publications into the other mapping while this one drains.
-    if (m_pHead->lPBSelect == k) m_pHead->lPBSelect = k + 1 > 1 ? 0 : k + 1;
+    if (m_pHead->lPBSelect == k)
+        Word(m_pHead->lPBSelect).store(k + 1 > 1 ? 0 : k + 1, std::memory_order_relaxed);
     int taken = 0;
     bool unused = false;
     while (taken < nMax) {
         MEM_PB_HEAD* record = desc.lReadPos < desc.lCount ? PbRecord(k, desc.lReadPos) : nullptr;
         if (record == nullptr) {  // drained, or a position beyond the mapping
-            desc.lCount = 0;
+            Word(desc.lCount).store(0, std::memory_order_relaxed);
             desc.lReadPos = 0;
             break;
         }
@@ -607,7 +610,7 @@ int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
         }
         ++taken;
         if (desc.lReadPos >= desc.lCount) {
-            desc.lCount = 0;
+            Word(desc.lCount).store(0, std::memory_order_relaxed);
             desc.lReadPos = 0;
             break;
         }

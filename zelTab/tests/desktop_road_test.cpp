@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "market/hogalist.h"
 #include "market/infownd.h"
 #include "market/stdtable.h"
+#include "market/tradebargrid.h"
 #include "pal/com/class_registry.h"
 #include "pal/controls/tabctrl.h"
 #include "paltest/guitest.h"
@@ -394,13 +396,9 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
     EXPECT_EQ(order.strPin, "739184");
 }
 
-// The user opens the Details tab, clicks its toggle button to see the trade bar in place of the
-// trade-by-price table and back, and clicks the low of "High/Low" in the statistics: the tab screen
-// hands that price on.
-TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
-    if (qbdesktop::ProgramDesktop::Get() == nullptr)
-        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
-                     << " (scripts/setup.sh installs the tools)";
+// The host's answers for the Details tab of 005930: its current prices and two trades, at two
+// prices, for the trade-by-price table.
+void WriteDetailsReplies(const std::string& fixtures) {
     auto f32 = [](float v) { return std::bit_cast<std::int32_t>(v); };
     Layout curr(1872);
     curr.Text(22, "Sample Co");
@@ -412,22 +410,39 @@ TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
     trades.I32(582 + 141, f32(72200.0f)).I64(582 + 141 + 4, 50).Byte(582 + 141 + 12, '1');
     qbtest::WriteFile(fixtures + "/rq/jxiis.stk.cntg.rlim",
                       "hexdata " + zcc_test::Hex(trades.Bytes()) + "\n");
+}
+
+// The user clicks the Details tab of a shown tab screen; its panel, once it shows both prices of
+// the trades (null when it does not within the wait).
+CInfoWnd* ShowDetails(DesktopTabScreen& screen) {
+    if (!screen.ClickTab(1)) return nullptr;
+    CInfoWnd* panel = nullptr;
+    PumpUntil(
+        [&] {
+            panel = dynamic_cast<CInfoWnd*>(screen.Tab()->GetContainer()->GetCellOf(3017));
+            return panel != nullptr && panel->IsWindowVisible() && panel->GetGrid()->GetNumberRows() == 2 &&
+                   panel->GetItemInfo()->ItemText(51) == "71,900.00";
+        },
+        30s);
+    return panel != nullptr && panel->GetGrid()->GetNumberRows() == 2 ? panel : nullptr;
+}
+
+// The user opens the Details tab, clicks its toggle button to see the trade bar in place of the
+// trade-by-price table and back, and clicks the low of "High/Low" in the statistics: the tab screen
+// hands that price on.
+TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    WriteDetailsReplies(fixtures);
     Connect();
 
     DesktopTabScreen screen("Details by pointer", 3017);
     ASSERT_TRUE(screen.Made());
     ASSERT_TRUE(Desk().WaitWindow("^Details by pointer$"));
     PumpUntil([] { return false; }, 500ms);  // placed by the window manager
-    ASSERT_TRUE(screen.ClickTab(1));
-    CInfoWnd* panel = nullptr;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            panel = dynamic_cast<CInfoWnd*>(screen.Tab()->GetContainer()->GetCellOf(3017));
-            return panel != nullptr && panel->IsWindowVisible() && panel->GetGrid()->GetNumberRows() == 2 &&
-                   panel->GetItemInfo()->ItemText(51) == "71,900.00";
-        },
-        30s))
-        << host->Out();
+    CInfoWnd* panel = ShowDetails(screen);
+    ASSERT_NE(panel, nullptr) << host->Out();
     ASSERT_NE(panel->GetToggle(), nullptr);
     EXPECT_TRUE(panel->GetGrid()->IsWindowVisible());
     EXPECT_FALSE(panel->GetTradeBar()->IsWindowVisible());
@@ -458,6 +473,64 @@ TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
     Desk().Click(low_x, low_y);
     ASSERT_TRUE(PumpUntil([&] { return !screen.Frame()->prices.empty(); }, 30s));
     EXPECT_EQ(screen.Frame()->prices, std::vector<float>{71900.0f});
+}
+
+// A right click on a row of the Details tab's trade-by-price table opens the table's menu under
+// that row, its corner at the clicked cell's lower left corner, whichever row and column is
+// clicked; Escape closes it.
+TEST_F(DesktopRoad, TheTradeByPriceMenuOpensUnderTheClickedCell) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    WriteDetailsReplies(fixtures);
+    Connect();
+
+    DesktopTabScreen screen("Details menu", 3017);
+    ASSERT_TRUE(screen.Made());
+    ASSERT_TRUE(Desk().WaitWindow("^Details menu$"));
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+    CInfoWnd* panel = ShowDetails(screen);
+    ASSERT_NE(panel, nullptr) << host->Out();
+    CTradeBarGrid* grid = panel->GetGrid();
+    const std::string program = QCoreApplication::applicationName().toStdString();
+    const struct Cell {
+        int col;
+        long row;
+    } cells[] = {{0, 0}, {2, 1}, {4, 0}};
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+        pal::RECT cell{};
+        ASSERT_EQ(grid->GetCellRect(c.col, c.row, &cell), UG_SUCCESS);
+        grid->ClientToScreen(&cell);
+        const auto [x, y] = Middle(cell);
+        std::atomic<bool> walked{false};
+        std::string trouble;
+        qbdesktop::WindowGeometry menu;
+        std::thread user([&, x = x, y = y] {
+            Desk().Click(x, y, 3);
+            std::vector<unsigned long> shown;
+            if (qbdesktop::WaitFor(
+                    [&] {
+                        shown = Desk().Popups(program);
+                        return shown.size() == 1;
+                    },
+                    30s))
+                menu = Desk().Geometry(shown.front());
+            else
+                trouble = "the table's menu did not open";
+            Desk().Key("Escape");
+            walked = true;
+        });
+        // The menu's modal loop runs inside this wait, from the click until the Escape.
+        const bool done = PumpUntil([&] { return walked.load() && Desk().Popups(program).empty(); }, 60s);
+        user.join();
+        ASSERT_TRUE(done) << trouble;
+        ASSERT_EQ(trouble, "");
+        EXPECT_EQ(menu.x, cell.left);
+        EXPECT_EQ(menu.y, cell.bottom)
+            << "the menu opened " << menu.y - cell.bottom << " pixels below the clicked row";
+        PumpUntil([] { return false; }, 500ms);  // clicks apart
+    }
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "extendwnd.h"
@@ -117,6 +119,32 @@ pal::COLORREF ShownColor(const QImage& screen, int x, int y) {
     const QColor c = screen.pixelColor(x, y);
     return pal::RGB(static_cast<pal::BYTE>(c.red()), static_cast<pal::BYTE>(c.green()),
                     static_cast<pal::BYTE>(c.blue()));
+}
+
+// The user right-clicks a point of the screen; the menu that opens there, read while it is up
+// and then closed by Escape (nothing when no menu of this program opened within the wait).
+std::optional<qbdesktop::WindowGeometry> MenuOfARightClick(int x, int y) {
+    const std::string program = QCoreApplication::applicationName().toStdString();
+    std::atomic<bool> walked{false};
+    std::optional<qbdesktop::WindowGeometry> menu;
+    std::thread user([&] {
+        Desk().Click(x, y, 3);
+        std::vector<unsigned long> shown;
+        if (qbdesktop::WaitFor(
+                [&] {
+                    shown = Desk().Popups(program);
+                    return shown.size() == 1;
+                },
+                30s))
+            menu = Desk().Geometry(shown.front());
+        Desk().Key("Escape");
+        walked = true;
+    });
+    // The menu's modal loop runs inside this wait, from the click until the Escape.
+    const bool done = PumpUntil([&] { return walked.load() && Desk().Popups(program).empty(); }, 60s);
+    user.join();
+    PumpUntil([] { return false; }, 500ms);  // clicks apart
+    return done ? menu : std::nullopt;
 }
 
 // In the dark theme the user reads the current price table, then clicks the Quote tab: the order
@@ -492,7 +520,6 @@ TEST_F(DesktopRoad, TheTradeByPriceMenuOpensUnderTheClickedCell) {
     CInfoWnd* panel = ShowDetails(screen);
     ASSERT_NE(panel, nullptr) << host->Out();
     CTradeBarGrid* grid = panel->GetGrid();
-    const std::string program = QCoreApplication::applicationName().toStdString();
     const struct Cell {
         int col;
         long row;
@@ -503,33 +530,47 @@ TEST_F(DesktopRoad, TheTradeByPriceMenuOpensUnderTheClickedCell) {
         ASSERT_EQ(grid->GetCellRect(c.col, c.row, &cell), UG_SUCCESS);
         grid->ClientToScreen(&cell);
         const auto [x, y] = Middle(cell);
-        std::atomic<bool> walked{false};
-        std::string trouble;
-        qbdesktop::WindowGeometry menu;
-        std::thread user([&, x = x, y = y] {
-            Desk().Click(x, y, 3);
-            std::vector<unsigned long> shown;
-            if (qbdesktop::WaitFor(
-                    [&] {
-                        shown = Desk().Popups(program);
-                        return shown.size() == 1;
-                    },
-                    30s))
-                menu = Desk().Geometry(shown.front());
-            else
-                trouble = "the table's menu did not open";
-            Desk().Key("Escape");
-            walked = true;
-        });
-        // The menu's modal loop runs inside this wait, from the click until the Escape.
-        const bool done = PumpUntil([&] { return walked.load() && Desk().Popups(program).empty(); }, 60s);
-        user.join();
-        ASSERT_TRUE(done) << trouble;
-        ASSERT_EQ(trouble, "");
-        EXPECT_EQ(menu.x, cell.left);
-        EXPECT_EQ(menu.y, cell.bottom)
-            << "the menu opened " << menu.y - cell.bottom << " pixels below the clicked row";
-        PumpUntil([] { return false; }, 500ms);  // clicks apart
+        const std::optional<qbdesktop::WindowGeometry> menu = MenuOfARightClick(x, y);
+        ASSERT_TRUE(menu) << "the table's menu did not open";
+        EXPECT_EQ(menu->x, cell.left);
+        EXPECT_EQ(menu->y, cell.bottom)
+            << "the menu opened " << menu->y - cell.bottom << " pixels below the clicked row";
+    }
+}
+
+// A right click on the Quote tab's order book opens the book's menu with its corner at the
+// pointer, wherever in the book the click is.
+TEST_F(DesktopRoad, TheOrderBookMenuOpensAtThePointer) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
+    WriteReplies(kTickSubject, {{viewtest::TickFixture(1, {{9301500, 129500.0f, 1500, 2}})
+                                     .substr(0, kTickHeaderSize + kTickRecordSize)}});
+    Connect();
+    DesktopTabScreen screen("Order book menu", 3011);
+    ASSERT_TRUE(screen.Made());
+    ASSERT_TRUE(Desk().WaitWindow("^Order book menu$"));
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+    ASSERT_TRUE(screen.ClickTab(1));
+    CHogaListWnd* book = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            book = dynamic_cast<CHogaListWnd*>(screen.Tab()->GetContainer()->GetCellOf(3011));
+            return book != nullptr && book->IsWindowVisible() && book->GetViewHost() != nullptr &&
+                   book->GetViewHost()->GetWindow(pal::GW_CHILD) != nullptr;
+        },
+        30s));
+    pal::RECT view{};
+    book->GetViewHost()->GetWindow(pal::GW_CHILD)->GetWindowRect(&view);
+    ASSERT_GT(view.right - view.left, 100);
+    for (const auto& [x, y] :
+         {std::pair{view.left + 30, view.top + 30}, std::pair{view.right - 60, view.top + 50}}) {
+        SCOPED_TRACE(std::to_string(x - view.left) + "," + std::to_string(y - view.top));
+        const std::optional<qbdesktop::WindowGeometry> menu = MenuOfARightClick(x, y);
+        ASSERT_TRUE(menu) << "the book's menu did not open";
+        EXPECT_EQ(menu->x, x) << "the menu opened " << menu->x - x << " pixels right of the pointer";
+        EXPECT_EQ(menu->y, y);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <atomic>
@@ -119,32 +118,6 @@ pal::COLORREF ShownColor(const QImage& screen, int x, int y) {
     const QColor c = screen.pixelColor(x, y);
     return pal::RGB(static_cast<pal::BYTE>(c.red()), static_cast<pal::BYTE>(c.green()),
                     static_cast<pal::BYTE>(c.blue()));
-}
-
-// The user right-clicks a point of the screen; the menu that opens there, read while it is up
-// and then closed by Escape (nothing when no menu of this program opened within the wait).
-std::optional<qbdesktop::WindowGeometry> MenuOfARightClick(int x, int y) {
-    const std::string program = QCoreApplication::applicationName().toStdString();
-    std::atomic<bool> walked{false};
-    std::optional<qbdesktop::WindowGeometry> menu;
-    std::thread user([&] {
-        Desk().Click(x, y, 3);
-        std::vector<unsigned long> shown;
-        if (qbdesktop::WaitFor(
-                [&] {
-                    shown = Desk().Popups(program);
-                    return shown.size() == 1;
-                },
-                30s))
-            menu = Desk().Geometry(shown.front());
-        Desk().Key("Escape");
-        walked = true;
-    });
-    // The menu's modal loop runs inside this wait, from the click until the Escape.
-    const bool done = PumpUntil([&] { return walked.load() && Desk().Popups(program).empty(); }, 60s);
-    user.join();
-    PumpUntil([] { return false; }, 500ms);  // clicks apart
-    return done ? menu : std::nullopt;
 }
 
 // In the dark theme the user reads the current price table, then clicks the Quote tab: the order
@@ -530,7 +503,7 @@ TEST_F(DesktopRoad, TheTradeByPriceMenuOpensUnderTheClickedCell) {
         ASSERT_EQ(grid->GetCellRect(c.col, c.row, &cell), UG_SUCCESS);
         grid->ClientToScreen(&cell);
         const auto [x, y] = Middle(cell);
-        const std::optional<qbdesktop::WindowGeometry> menu = MenuOfARightClick(x, y);
+        const std::optional<qbdesktop::WindowGeometry> menu = qbdesktop::MenuOfARightClick(x, y);
         ASSERT_TRUE(menu) << "the table's menu did not open";
         EXPECT_EQ(menu->x, cell.left);
         EXPECT_EQ(menu->y, cell.bottom)
@@ -567,7 +540,7 @@ TEST_F(DesktopRoad, TheOrderBookMenuOpensAtThePointer) {
     for (const auto& [x, y] :
          {std::pair{view.left + 30, view.top + 30}, std::pair{view.right - 60, view.top + 50}}) {
         SCOPED_TRACE(std::to_string(x - view.left) + "," + std::to_string(y - view.top));
-        const std::optional<qbdesktop::WindowGeometry> menu = MenuOfARightClick(x, y);
+        const std::optional<qbdesktop::WindowGeometry> menu = qbdesktop::MenuOfARightClick(x, y);
         ASSERT_TRUE(menu) << "the book's menu did not open";
         EXPECT_EQ(menu->x, x) << "the menu opened " << menu->x - x << " pixels right of the pointer";
         EXPECT_EQ(menu->y, y);

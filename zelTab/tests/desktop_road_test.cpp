@@ -413,9 +413,11 @@ void WriteDetailsReplies(const std::string& fixtures) {
                       "hexdata " + zcc_test::Hex(trades.Bytes()) + "\n");
 }
 
-// The user clicks the Details tab of a shown tab screen; its panel, once it shows both prices of
-// the trades (null when it does not within the wait).
+// The user clicks the Details tab of a tab screen once the window manager has shown it; its
+// panel, once it shows both prices of the trades (null when it does not within the wait).
 CInfoWnd* ShowDetails(DesktopTabScreen& screen) {
+    if (!Desk().WaitWindow("^" + screen.Frame()->GetWindowText() + "$")) return nullptr;
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
     if (!screen.ClickTab(1)) return nullptr;
     CInfoWnd* panel = nullptr;
     PumpUntil(
@@ -440,8 +442,6 @@ TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
 
     DesktopTabScreen screen("Details by pointer", 3017);
     ASSERT_TRUE(screen.Made());
-    ASSERT_TRUE(Desk().WaitWindow("^Details by pointer$"));
-    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
     CInfoWnd* panel = ShowDetails(screen);
     ASSERT_NE(panel, nullptr) << host->Out();
     ASSERT_NE(panel->GetToggle(), nullptr);
@@ -488,8 +488,6 @@ TEST_F(DesktopRoad, TheTradeByPriceMenuOpensUnderTheClickedCell) {
 
     DesktopTabScreen screen("Details menu", 3017);
     ASSERT_TRUE(screen.Made());
-    ASSERT_TRUE(Desk().WaitWindow("^Details menu$"));
-    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
     CInfoWnd* panel = ShowDetails(screen);
     ASSERT_NE(panel, nullptr) << host->Out();
     CTradeBarGrid* grid = panel->GetGrid();

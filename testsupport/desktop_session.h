@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +241,33 @@ public:
     bool Iconic(unsigned long window) const {
         return Run(Tool("xprop") + " -id " + std::to_string(window) + " WM_STATE").find("Iconic") !=
                std::string::npos;
+    }
+
+    // The pictures of its icon a window gives the window manager and a task bar (_NET_WM_ICON:
+    // the width, the height and the ARGB pixels of each size in turn), none when it gives none.
+    std::vector<QImage> WindowIcons(unsigned long window) const {
+        const std::string said = Run(Tool("xprop") + " -id " + std::to_string(window) +
+                                     " -notype -f _NET_WM_ICON 32c _NET_WM_ICON");
+        std::vector<QImage> icons;
+        const auto eq = said.find("= ");
+        if (eq == std::string::npos) return icons;
+        std::vector<std::uint32_t> values;
+        std::istringstream numbers(said.substr(eq + 2));
+        for (std::string item; std::getline(numbers, item, ',');)
+            values.push_back(static_cast<std::uint32_t>(std::strtoul(item.c_str(), nullptr, 10)));
+        for (std::size_t at = 0; at + 2 <= values.size();) {
+            const std::uint32_t width = values[at], height = values[at + 1];
+            if (width == 0 || height == 0 || width > 1024 || height > 1024 ||
+                values.size() - at - 2 < std::size_t{width} * height)
+                break;
+            QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+            at += 2;
+            for (std::uint32_t y = 0; y < height; ++y)
+                for (std::uint32_t x = 0; x < width; ++x)
+                    image.setPixel(static_cast<int>(x), static_cast<int>(y), values[at++]);
+            icons.push_back(image);
+        }
+        return icons;
     }
 
     // The window manager stopped and let go on again: while it is stopped, nothing waits on it

@@ -238,11 +238,12 @@ void CHogaListWnd::OnPricePicked(pal::WPARAM wParam, pal::LPARAM lParam) {
 
 void CHogaListWnd::OnViewEvent(pal::DISPID id, const std::vector<pal::VARIANT>& args) {
     if (id != rizviews::kEventPoint || args.size() < 3 || ViewArgText(args[0]) != "OnRButtonDown") return;
-    pal::RECT rc;
-    GetClientRect(&rc);
+    // The view gives the click in this cell's client coordinates, as the list cells' views do:
+    // the menu opens at that point. Moving it right by half the cell's width (as for a point of
+    // the view's own, which stands in the cell's right half) would open it that far beside the
+    // pointer.
     const int command =
-        menu_chooser_(this, static_cast<int>(ViewArgLong(args[1])) + static_cast<int>(rc.right) / 2,
-                      static_cast<int>(ViewArgLong(args[2])));
+        menu_chooser_(this, static_cast<int>(ViewArgLong(args[1])), static_cast<int>(ViewArgLong(args[2])));
     RunViewExport(GetView(), command);
 }
 

@@ -184,6 +184,10 @@ void CTradeBarGrid::OnLClicked(int, long row, int updn, pal::RECT*, pal::POINT*,
 
 void CTradeBarGrid::OnRClicked(int col, long row, int updn, pal::RECT*, pal::POINT*, int) {
     if (updn == 0) return;
+    // The menu opens under the clicked cell, at its lower left corner. The kit gives the cell's
+    // rectangle in the grid's own client coordinates, its heading row included: the corner is
+    // where it is, and moving it down by the heading's height (as for a rectangle of the cell
+    // area alone) would open the menu a row below the one clicked.
     pal::RECT rc{};
     GetCellRect(col, row, &rc);
     pal::POINT corner{rc.left, rc.bottom};
@@ -192,7 +196,7 @@ void CTradeBarGrid::OnRClicked(int col, long row, int updn, pal::RECT*, pal::POI
     if (menu == nullptr) return;
     menu->ResetTarget();
     menu->SetTargetInfo(m_hWnd, 3000, "", 1, 1, 1);
-    RunExportCommand(menu->TrackPopup(corner.x, corner.y + 24, this, 0, 1));
+    RunExportCommand(menu->TrackPopup(corner.x, corner.y, this, 0, 1));
 }
 
 void CTradeBarGrid::RunExportCommand(int command) {

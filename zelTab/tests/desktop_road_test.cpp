@@ -12,8 +12,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "extendwnd.h"
@@ -21,6 +23,7 @@
 #include "market/hogalist.h"
 #include "market/infownd.h"
 #include "market/stdtable.h"
+#include "market/tradebargrid.h"
 #include "pal/com/class_registry.h"
 #include "pal/controls/tabctrl.h"
 #include "paltest/guitest.h"
@@ -394,13 +397,9 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
     EXPECT_EQ(order.strPin, "739184");
 }
 
-// The user opens the Details tab, clicks its toggle button to see the trade bar in place of the
-// trade-by-price table and back, and clicks the low of "High/Low" in the statistics: the tab screen
-// hands that price on.
-TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
-    if (qbdesktop::ProgramDesktop::Get() == nullptr)
-        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
-                     << " (scripts/setup.sh installs the tools)";
+// The host's answers for the Details tab of 005930: its current prices and two trades, at two
+// prices, for the trade-by-price table.
+void WriteDetailsReplies(const std::string& fixtures) {
     auto f32 = [](float v) { return std::bit_cast<std::int32_t>(v); };
     Layout curr(1872);
     curr.Text(22, "Sample Co");
@@ -412,22 +411,39 @@ TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
     trades.I32(582 + 141, f32(72200.0f)).I64(582 + 141 + 4, 50).Byte(582 + 141 + 12, '1');
     qbtest::WriteFile(fixtures + "/rq/jxiis.stk.cntg.rlim",
                       "hexdata " + zcc_test::Hex(trades.Bytes()) + "\n");
-    Connect();
+}
 
-    DesktopTabScreen screen("Details by pointer", 3017);
-    ASSERT_TRUE(screen.Made());
-    ASSERT_TRUE(Desk().WaitWindow("^Details by pointer$"));
+// The user clicks the Details tab of a tab screen once the window manager has shown it; its
+// panel, once it shows both prices of the trades (null when it does not within the wait).
+CInfoWnd* ShowDetails(DesktopTabScreen& screen) {
+    if (!Desk().WaitWindow("^" + screen.Frame()->GetWindowText() + "$")) return nullptr;
     PumpUntil([] { return false; }, 500ms);  // placed by the window manager
-    ASSERT_TRUE(screen.ClickTab(1));
+    if (!screen.ClickTab(1)) return nullptr;
     CInfoWnd* panel = nullptr;
-    ASSERT_TRUE(PumpUntil(
+    PumpUntil(
         [&] {
             panel = dynamic_cast<CInfoWnd*>(screen.Tab()->GetContainer()->GetCellOf(3017));
             return panel != nullptr && panel->IsWindowVisible() && panel->GetGrid()->GetNumberRows() == 2 &&
                    panel->GetItemInfo()->ItemText(51) == "71,900.00";
         },
-        30s))
-        << host->Out();
+        30s);
+    return panel != nullptr && panel->GetGrid()->GetNumberRows() == 2 ? panel : nullptr;
+}
+
+// The user opens the Details tab, clicks its toggle button to see the trade bar in place of the
+// trade-by-price table and back, and clicks the low of "High/Low" in the statistics: the tab screen
+// hands that price on.
+TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    WriteDetailsReplies(fixtures);
+    Connect();
+
+    DesktopTabScreen screen("Details by pointer", 3017);
+    ASSERT_TRUE(screen.Made());
+    CInfoWnd* panel = ShowDetails(screen);
+    ASSERT_NE(panel, nullptr) << host->Out();
     ASSERT_NE(panel->GetToggle(), nullptr);
     EXPECT_TRUE(panel->GetGrid()->IsWindowVisible());
     EXPECT_FALSE(panel->GetTradeBar()->IsWindowVisible());
@@ -458,6 +474,75 @@ TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
     Desk().Click(low_x, low_y);
     ASSERT_TRUE(PumpUntil([&] { return !screen.Frame()->prices.empty(); }, 30s));
     EXPECT_EQ(screen.Frame()->prices, std::vector<float>{71900.0f});
+}
+
+// A right click on a row of the Details tab's trade-by-price table opens the table's menu under
+// that row, its corner at the clicked cell's lower left corner, whichever row and column is
+// clicked; Escape closes it.
+TEST_F(DesktopRoad, TheTradeByPriceMenuOpensUnderTheClickedCell) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    WriteDetailsReplies(fixtures);
+    Connect();
+
+    DesktopTabScreen screen("Details menu", 3017);
+    ASSERT_TRUE(screen.Made());
+    CInfoWnd* panel = ShowDetails(screen);
+    ASSERT_NE(panel, nullptr) << host->Out();
+    CTradeBarGrid* grid = panel->GetGrid();
+    const struct Cell {
+        int col;
+        long row;
+    } cells[] = {{0, 0}, {2, 1}, {4, 0}};
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+        pal::RECT cell{};
+        ASSERT_EQ(grid->GetCellRect(c.col, c.row, &cell), UG_SUCCESS);
+        grid->ClientToScreen(&cell);
+        const auto [x, y] = Middle(cell);
+        const std::optional<qbdesktop::WindowGeometry> menu = qbdesktop::MenuOfARightClick(x, y);
+        ASSERT_TRUE(menu) << "the table's menu did not open";
+        EXPECT_EQ(menu->x, cell.left);
+        EXPECT_EQ(menu->y, cell.bottom)
+            << "the menu opened " << menu->y - cell.bottom << " pixels below the clicked row";
+    }
+}
+
+// A right click on the Quote tab's order book opens the book's menu with its corner at the
+// pointer, wherever in the book the click is.
+TEST_F(DesktopRoad, TheOrderBookMenuOpensAtThePointer) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
+    WriteReplies(kTickSubject, {{viewtest::TickFixture(1, {{9301500, 129500.0f, 1500, 2}})
+                                     .substr(0, kTickHeaderSize + kTickRecordSize)}});
+    Connect();
+    DesktopTabScreen screen("Order book menu", 3011);
+    ASSERT_TRUE(screen.Made());
+    ASSERT_TRUE(Desk().WaitWindow("^Order book menu$"));
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+    ASSERT_TRUE(screen.ClickTab(1));
+    CHogaListWnd* book = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            book = dynamic_cast<CHogaListWnd*>(screen.Tab()->GetContainer()->GetCellOf(3011));
+            return book != nullptr && book->IsWindowVisible() && book->GetViewHost() != nullptr &&
+                   book->GetViewHost()->GetWindow(pal::GW_CHILD) != nullptr;
+        },
+        30s));
+    pal::RECT view{};
+    book->GetViewHost()->GetWindow(pal::GW_CHILD)->GetWindowRect(&view);
+    ASSERT_GT(view.right - view.left, 100);
+    for (const auto& [x, y] :
+         {std::pair{view.left + 30, view.top + 30}, std::pair{view.right - 60, view.top + 50}}) {
+        SCOPED_TRACE(std::to_string(x - view.left) + "," + std::to_string(y - view.top));
+        const std::optional<qbdesktop::WindowGeometry> menu = qbdesktop::MenuOfARightClick(x, y);
+        ASSERT_TRUE(menu) << "the book's menu did not open";
+        EXPECT_EQ(menu->x, x) << "the menu opened " << menu->x - x << " pixels right of the pointer";
+        EXPECT_EQ(menu->y, y);
+    }
 }
 
 }  // namespace

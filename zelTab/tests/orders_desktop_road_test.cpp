@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -581,36 +582,13 @@ TEST_F(OrdersDesktop, OvernightOrdersSavedFromTheExportButtonReadInTheWorkbook) 
 // frame's own menu opens, whichever row is clicked.
 TEST_F(OrdersDesktop, TheRowMenuOpensAtThePointer) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    const std::string program = QCoreApplication::applicationName().toStdString();
     for (long row : {1L, 6L}) {
         SCOPED_TRACE(row);
         const auto [x, y] = CellOnScreen(6, row);
-        std::atomic<bool> walked{false};
-        std::string trouble;
-        qbdesktop::WindowGeometry menu;
-        std::thread user([&, x = x, y = y] {
-            Desk().Click(x, y, 3);
-            std::vector<unsigned long> shown;
-            if (qbdesktop::WaitFor(
-                    [&] {
-                        shown = Desk().Popups(program);
-                        return shown.size() == 1;
-                    },
-                    30s))
-                menu = Desk().Geometry(shown.front());
-            else
-                trouble = "the row's menu did not open";
-            Desk().Key("Escape");
-            walked = true;
-        });
-        // The menu's modal loop runs inside this wait, from the click until the Escape.
-        const bool done = PumpUntil([&] { return walked.load() && Desk().Popups(program).empty(); }, 60s);
-        user.join();
-        ASSERT_TRUE(done) << trouble;
-        ASSERT_EQ(trouble, "");
-        EXPECT_EQ(menu.x, x);
-        EXPECT_EQ(menu.y, y) << "the menu opened " << menu.y - y << " pixels below the pointer";
-        PumpUntil([] { return false; }, 500ms);  // clicks apart
+        const std::optional<qbdesktop::WindowGeometry> menu = qbdesktop::MenuOfARightClick(x, y);
+        ASSERT_TRUE(menu) << "the row's menu did not open";
+        EXPECT_EQ(menu->x, x);
+        EXPECT_EQ(menu->y, y) << "the menu opened " << menu->y - y << " pixels below the pointer";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -32,6 +33,17 @@ public:
     explicit SubFrame(CMDIChildWnd* child) : child_(child) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 protected:
+    bool event(QEvent* event) override {
+        const bool done = QMdiSubWindow::event(event);
+        // Made without a parent, the frame took the application's icon (none: the toolkit's own
+        // picture); inside the area it takes its window's icon, which it has from the frame.
+        if (event->type() == QEvent::ParentChange) {
+            QEvent change(QEvent::WindowIconChange);
+            QMdiSubWindow::event(&change);
+        }
+        return done;
+    }
+
     void closeEvent(QCloseEvent* event) override {
         closing_ = true;
         if (child_ != nullptr && child_->m_hWnd != 0) {
@@ -176,6 +188,29 @@ private:
     QRegion shown_;  // the frames as the mask last had them (the layer's coordinates)
 };
 
+// A child has no icon of its own: its caption shows its frame's, as a child window without a
+// class icon of its own does inside a multiple-document frame. Qt tells a window of a new icon
+// itself and its direct children only; the children's inner frames, further down, are told here.
+class IconRelay final : public QObject {
+public:
+    IconRelay(QWidget* frame, QMdiArea* area) : QObject(area), area_(area) {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowIconChange)
+            for (QMdiSubWindow* sub : area_->subWindowList()) {
+                QEvent change(QEvent::WindowIconChange);
+                QCoreApplication::sendEvent(sub, &change);
+            }
+        return false;
+    }
+
+private:
+    QMdiArea* area_;
+};
+
 }  // namespace
 
 CMDIFrameWnd::~CMDIFrameWnd() {
@@ -207,7 +242,8 @@ BOOL CMDIFrameWnd::CreateClient(CWnd* client, UINT id) {
     // order is the order of creation, which raised the oldest child instead).
     area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     // Only the children's frames take the mouse; the rest of the client stays the client's own.
-    new LayerMask(area_);  // owned by the area
+    new LayerMask(area_);        // owned by the area
+    new IconRelay(this, area_);  // owned by the area
     area_->show();
     LayoutClient();
     return TRUE;

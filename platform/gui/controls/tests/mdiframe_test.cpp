@@ -232,6 +232,55 @@ TEST(MdiFrame, ClicksOnTheFrameWindowReachTheChildrenTheirCaptionsAndTheClientAr
     EXPECT_EQ(client.clicks.size(), 3u);
 }
 
+// A child has no icon of its own: its caption shows its frame's, whether it opened before the
+// frame took its icon or after, and the frame's next icon as well.
+TEST(MdiFrame, AChildsCaptionShowsItsFramesIcon) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 600, 450}));
+    ASSERT_TRUE(frame.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const auto solid = [](QColor colour) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(colour);
+        return pal::CreateIconFromImage(image);
+    };
+    // The colour in the middle of the icon place of a child's caption, as its frame paints it.
+    const auto shown = [](pal::CMDIChildWnd& child) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(child.parentWidget());
+        if (sub == nullptr) return QColor();
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.titleBarFlags = sub->windowFlags();
+        option.subControls = QStyle::SC_All;
+        option.rect =
+            QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+        const QRect place =
+            sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarSysMenu, sub);
+        return place.isValid() ? sub->grab().toImage().pixelColor(place.center()) : QColor();
+    };
+    Child before;
+    ASSERT_TRUE(before.Create("before", &frame, {10, 10, 210, 160}));
+    const pal::HICON red = solid(QColor(220, 0, 0)), blue = solid(QColor(0, 0, 220));
+    frame.SetIcon(red, pal::TRUE);
+    Child after;
+    ASSERT_TRUE(after.Create("after", &frame, {250, 100, 450, 250}));
+    // A frame just sized paints its caption as it was for a moment (the toolkit's own delay).
+    const auto showsBoth = [&](QColor colour) {
+        return paltest::WaitUntil([&] { return shown(before) == colour && shown(after) == colour; }, 10000);
+    };
+    EXPECT_TRUE(showsBoth(QColor(220, 0, 0)))
+        << shown(before).name().toStdString() << " " << shown(after).name().toStdString();
+    frame.SetIcon(blue, pal::TRUE);
+    EXPECT_TRUE(showsBoth(QColor(0, 0, 220)))
+        << shown(before).name().toStdString() << " " << shown(after).name().toStdString();
+    after.DestroyWindow();
+    before.DestroyWindow();
+    frame.DestroyWindow();
+    pal::DestroyIcon(red);
+    pal::DestroyIcon(blue);
+}
+
 // A box of a child acts at the first click, whether the child was at the back or had been
 // brought to the front by a click on its caption.
 TEST(MdiFrame, TheCloseBoxClosesABackChildAndTheActiveOneAtTheFirstClick) {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -436,6 +438,7 @@ pal::BOOL CNullDlg::OnInitDialog() {
 
 struct CTrayIcon::Impl {
     std::unique_ptr<QSystemTrayIcon> icon;
+    QImage picture;
 };
 
 CTrayIcon::CTrayIcon() : impl_(std::make_unique<Impl>()) {}
@@ -444,11 +447,14 @@ CTrayIcon::~CTrayIcon() {
     Remove();
 }
 
-bool CTrayIcon::Add(pal::CWnd* wnd) {
+bool CTrayIcon::Add(pal::CWnd* wnd, pal::HICON icon) {
     if (wnd == nullptr || wnd_ != 0) return false;
     wnd_ = wnd->m_hWnd;
+    impl_->picture = pal::QImageOfIcon(icon);
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return true;  // no notification area: nothing shown
     impl_->icon = std::make_unique<QSystemTrayIcon>();
+    // Without a picture the notification area shows nothing at all.
+    impl_->icon->setIcon(QIcon(QPixmap::fromImage(impl_->picture)));
     impl_->icon->setToolTip(QStringLiteral("Quillbarrow Main"));
     const pal::HWND target = wnd_;
     QObject::connect(
@@ -465,7 +471,12 @@ bool CTrayIcon::Add(pal::CWnd* wnd) {
 void CTrayIcon::Remove() {
     if (impl_->icon) impl_->icon->hide();
     impl_->icon.reset();
+    impl_->picture = QImage();
     wnd_ = 0;
+}
+
+QImage CTrayIcon::Picture() const {
+    return impl_->picture;
 }
 
 // ---- CLockedIcon --------------------------------------------------------------------------

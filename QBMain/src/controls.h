@@ -4,6 +4,7 @@
 // framed edit and group frame of its dialogs, an invisible wait dialog, the tray icon and the
 // colour functions.
 
+#include <QImage>
 #include <memory>
 #include <string>
 
@@ -163,9 +164,12 @@ class CTrayIcon {
 public:
     CTrayIcon();
     ~CTrayIcon();
-    bool Add(pal::CWnd* wnd);
+    // Shows `icon` (the caller keeps it) in the notification area, where the desktop has one.
+    bool Add(pal::CWnd* wnd, pal::HICON icon);
     void Remove();
     bool Added() const { return wnd_ != 0; }
+    // The picture the notification area is given (null before Add and after Remove).
+    QImage Picture() const;
 
 private:
     struct Impl;

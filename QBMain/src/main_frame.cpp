@@ -367,7 +367,7 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     SendTraceLog(6);
     manager_.reset(screenmanage_create_instance(this));
     manager_->Start();
-    tray_.Add(this);
+    tray_.Add(this, pal::LoadIcon(module, kFrameIcon));
     Subscribe(0);
     Subscribe(1);
     Subscribe(2);

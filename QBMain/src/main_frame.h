@@ -127,6 +127,7 @@ public:
     CScreenMenus& Menus() { return menus_; }
     pal::HMENU FrameMenu() const { return menu_; }
     bool ScreenLocked() const { return locked_; }
+    const CTrayIcon& Tray() const { return tray_; }
     // The window that shows the way back while the frame is locked.
     CLockedIcon& LockedIcon() { return locked_icon_; }
     const std::string& PendingCloseMessage() const { return pending_close_; }

@@ -1532,6 +1532,19 @@ TEST(MainFrame, TheTrayMenuTakesTheThemesColours) {
     }
 }
 
+// The notification area is given the program's icon (7099): without a picture it shows nothing.
+TEST(MainFrame, TheTrayIconShowsTheProgramsIcon) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    ASSERT_TRUE(offline.Show());
+    const QImage shown = offline.frame.Tray().Picture();
+    const QImage program = pal::QImageOfIcon(pal::LoadIcon(pal::Resources::ModuleHandle("QBMain"), 7099));
+    ASSERT_FALSE(program.isNull());
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, program);
+}
+
 // The caption's title is written in the theme's bold content font (kind 3), white on the
 // caption's green: the grab's title matches the title drawn in that font, and not the one drawn
 // in the regular content font (kind 4).

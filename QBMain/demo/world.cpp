@@ -42,7 +42,8 @@ std::vector<MenuGroup> DemoMenu() {
           {kOrderStatusScreen, "Order status"},
           {kUnmatchedScreen, "Unmatched"},
           {kMatchedScreen, "Matched"},
-          {kComposite + 1, "Market and order"}}},
+          {kComposite + 1, "Market and order"},
+          {kMemoPadScreen, "Memo pad"}}},
         {"Tab screens", {}},
     };
     if (!TabScreensFile().empty())
@@ -69,6 +70,31 @@ std::string MenuFile() {
     }
     return text;
 }
+
+// The memo pad: a screen module of the script engine ("Screen/MemoPad.vdx"), made as the screen
+// builder makes one. Its split button's menu holds the system's stock memo item (group 15),
+// which opens a memo window.
+constexpr const char* kMemoPadModule = "MemoPad";
+constexpr const char* kMemoPadScript =
+    "//vdx style=1\n"
+    "//section main\n"
+    "Screen g_screen;\n"
+    "SplitButton spbMemo;\n"
+    "Label lblNote;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  g_screen._SetName(7, \"MemoPad\");\n"
+    "  if (g_screen.Create(h, 0, 0, 420, 120, 0) < 0) return 0;\n"
+    "  g_screen.SetProperty(\"Text\", \"[7300] Memo pad\");\n"
+    "  Hwnd s = g_screen.GetHandle();\n"
+    "  spbMemo._SetName(7, \"spbMemo\");\n"
+    "  spbMemo.CreateS(s, \"PosLeft|2|20|PosTop|2|20|Width|3|120|Height|2|24|Text|4|Memo|\");\n"
+    "  spbMemo.AddSystemMenuItem(15);\n"
+    "  lblNote._SetName(7, \"lblNote\");\n"
+    "  lblNote.CreateS(s, \"PosLeft|3|160|PosTop|2|23|Width|3|240|Height|2|18|\"\n"
+    "                     \"Text|30|Notes on a stock, kept by day.|\");\n"
+    "  return g_screen.OnInitialUpdate();\n"
+    "}\n";
+
 }  // namespace
 
 pal::WPARAM MenuCommand(std::uint32_t screen) {
@@ -219,6 +245,7 @@ void StageWorld(const std::string& root, const WorldSources& sources) {
                       "   <tr no=\"395\" name=\"Order\"><alias no=\"" +
                       std::to_string(kComposite + 2) +
                       "\"/></tr>\n  </tab></layout>\n </screen>\n</zelcomposite>\n");
+        WriteFile(trade + "/Screen/" + kMemoPadModule + ".vdx", kMemoPadScript);
         std::vector<zctest::ScreenEntry> content = {
             {1000, 1, {"", "Start page", "scr1000.dll"}},
             {2000, 1, {"", "Chart", "scr2000.dll"}},
@@ -230,7 +257,8 @@ void StageWorld(const std::string& root, const WorldSources& sources) {
             {kComposite, 4, {"", "Market and order", "demo.xml"}},
             {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
             {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
-            {395, 1, {"", "Order", "scr0395.dll"}}};
+            {395, 1, {"", "Order", "scr0395.dll"}},
+            {kMemoPadScreen, 2, {"", "Memo pad", "", kMemoPadModule}}};
         const std::vector<zctest::ScreenEntry> tab_screens = TabScreenContent();
         content.insert(content.end(), tab_screens.begin(), tab_screens.end());
         WriteFile(trade + "/System Data/uicontent.dat",
@@ -245,7 +273,8 @@ void StageWorld(const std::string& root, const WorldSources& sources) {
                                               kMatchedScreen,
                                               kComposite,
                                               kComposite + 1,
-                                              kComposite + 2};
+                                              kComposite + 2,
+                                              kMemoPadScreen};
         for (const zctest::ScreenEntry& entry : tab_screens)
             screens.push_back(entry.screen);
         WriteFile(trade + "/System Data/AccessControl.dat",

@@ -20,6 +20,8 @@ inline constexpr std::uint32_t kComposite = 7100;
 inline constexpr std::uint32_t kOrderStatusScreen = 7020, kUnmatchedScreen = 7021, kMatchedScreen = 7022;
 // The order screen.
 inline constexpr std::uint32_t kOrderScreen = 395;
+// A builder-made screen (a script module) whose split button's menu offers the stock memo.
+inline constexpr std::uint32_t kMemoPadScreen = 7300;
 
 // The screen menu's command of a screen (13000 and its place in the menu), 0 for none.
 pal::WPARAM MenuCommand(std::uint32_t screen);

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "trading_env.h"
+#include "zelManage/preference.h"
 
 using namespace tradingtest;
 using zelcontrol::trading::CCexMemoMgr;
@@ -341,6 +343,31 @@ TEST_F(MemoWidgets, NoCodeGivesTheStandInCodeAndTransparencyBecomesOpacity) {
     w->TextField().RunCommand(CCexRichEditCtrl::kSaveDefault);
     EXPECT_EQ(mgr->GetDefaultWidgetInfo()->colorindex, 1);
     EXPECT_EQ(mgr->GetDefaultWidgetInfo()->width, 260);
+}
+
+// The note keeps its light colours in either look, and its text is drawn dark on them: the dark
+// look's window text, light, would all but vanish on the note.
+TEST_F(MemoWidgets, TheMemoTextIsDarkOnTheNoteInEitherLook) {
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetActive(1);
+    const int before = mcfg_GetColorTheme();
+    for (int theme : {0, 1}) {
+        SCOPED_TRACE(theme == 0 ? "classic look" : "dark look");
+        pref->SetColorTheme(theme);
+        CCexMemoWidget* w = Widget(mgr->OpenMemoWidget(1, "A000001", 0, 10, 10, 260, 200));
+        ASSERT_NE(w, nullptr);
+        w->SetMemoText("WWWWWWWW");
+        const QImage field = paltest::Grab(w->TextField());
+        int darkest = 255 * 3;
+        for (int y = 0; y < field.height(); ++y)
+            for (int x = 0; x < field.width(); ++x) {
+                const QRgb c = field.pixel(x, y);
+                darkest = std::min(darkest, qRed(c) + qGreen(c) + qBlue(c));
+            }
+        EXPECT_LT(darkest, 3 * 100) << "no dark text on the note";
+        Press(w, CCexMemoWidget::kCancel);
+    }
+    pref->SetColorTheme(before);
 }
 
 TEST_F(MemoWidgets, HitTestsMoveAndResizeAndHoverFollowsTheTextFocus) {

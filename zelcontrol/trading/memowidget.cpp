@@ -120,6 +120,12 @@ int CCexMemoWidget::OnCreate(pal::LPCREATESTRUCT cs) {
                       pal::ES_WANTRETURN | pal::ES_AUTOVSCROLL,
                   none, this, kText);
     m_text.SetBackColor(RgbMakePimColor(BodyColor(index)));
+    // The note keeps its light colours in either look; its text takes the title's colour, since the
+    // dark look's window text, light, would all but vanish on it.
+    pal::CHARFORMAT text_format;
+    text_format.dwMask = pal::CFM_COLOR;
+    text_format.crTextColor = titleColor;
+    m_text.SetDefaultCharFormat(text_format);
     if (pal::CFont* font = zelGetCFont(4)) m_text.SetFont(font, pal::FALSE);
     m_text.SendMessage(pal::EM_EXLIMITTEXT, 0, 512);
 

@@ -49,6 +49,13 @@ QString Outgoing(const QTextDocument& doc) {
     return text;
 }
 
+// The same with paragraphs ending in "\r\n", as the window text gives them.
+QString WindowText(const QTextDocument& doc) {
+    QString text = Outgoing(doc);
+    text.replace(QChar('\r'), QStringLiteral("\r\n"));
+    return text;
+}
+
 std::string Encode(const QString& text, UINT codepage) {
     if (codepage == CP_UTF8) return text.toStdString();
     if (codepage == CP_UTF16) {
@@ -56,6 +63,24 @@ std::string Encode(const QString& text, UINT codepage) {
         return std::string(reinterpret_cast<const char*>(u.data()), u.size() * sizeof(char16_t));
     }
     return Utf16ToCp949(text.toStdU16String());
+}
+
+// How many of the encoded bytes fit into `room` bytes without cutting a character in two.
+std::size_t FittingBytes(const std::string& bytes, std::size_t room, UINT codepage) {
+    std::size_t n = std::min(bytes.size(), room);
+    if (codepage == CP_UTF16) return n - n % 2;
+    if (codepage == CP_UTF8) {
+        while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+            --n;
+        return n;
+    }
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t step = IsCp949LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+        if (i + step > n) break;
+        i += step;
+    }
+    return i;
 }
 
 QString Decode(const char* bytes, UINT codepage) {
@@ -367,24 +392,24 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             const std::string bytes = Encode(Outgoing(m.doc), gt->codepage);
             const std::size_t unit = gt->codepage == CP_UTF16 ? 2 : 1;
             if (gt->cb < unit) return 0;
-            std::size_t n = std::min<std::size_t>(bytes.size(), (gt->cb / unit - 1) * unit);
-            if (unit == 1 && gt->codepage != CP_UTF8) {
-                // Never cut a double-byte character in two.
-                std::size_t i = 0;
-                while (i < n) {
-                    const std::size_t step = IsCp949LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
-                    if (i + step > n) break;
-                    i += step;
-                }
-                n = i;
-            } else if (unit == 1) {
-                while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
-                    --n;
-            }
+            const std::size_t n = FittingBytes(bytes, (gt->cb / unit - 1) * unit, gt->codepage);
             std::memcpy(buffer, bytes.data(), n);
             std::memset(buffer + n, 0, unit);
             return static_cast<LRESULT>(n / unit);
         }
+        // The window text is the field's text as it stands (typed, pasted or set), read as the
+        // edit control's text reads: in the program's code page, paragraphs ending in "\r\n".
+        case WM_GETTEXT: {
+            auto* buffer = reinterpret_cast<char*>(lParam);
+            if (buffer == nullptr || wParam == 0) return 0;
+            const std::string bytes = Encode(WindowText(m.doc), CP_ACP);
+            const std::size_t n = FittingBytes(bytes, static_cast<std::size_t>(wParam) - 1, CP_ACP);
+            std::memcpy(buffer, bytes.data(), n);
+            buffer[n] = '\0';
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(Encode(WindowText(m.doc), CP_ACP).size());
         case EM_SETTEXTEX: {
             auto* st = reinterpret_cast<const SETTEXTEX*>(wParam);
             const char* text = reinterpret_cast<const char*>(lParam);

@@ -7,10 +7,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <functional>
 #include <string>
 
 #include "pal/controls/richedit.h"
 #include "pal/controls/rtf.h"
+#include "pal/text.h"
 #include "paltest/guitest.h"
 
 namespace {
@@ -238,6 +240,62 @@ TEST_F(RichEdit, TypingStopsAtTheTextLimitAndALongLineWrapsIntoMoreLines) {
         edit.SendMessage(pal::WM_CHAR, 'w', 0);
     EXPECT_EQ(TextEx(edit, 512).size(), 64u);
     EXPECT_GT(edit.SendMessage(pal::EM_GETLINECOUNT, 0, 0), 1);  // wrapped at the window's width
+}
+
+// The window text is what the field holds, however it got there (typed, pasted, set in another
+// code page): the code-page text with each paragraph ending in "\r\n", and a short buffer never
+// takes half of a double-byte character.
+TEST_F(RichEdit, TheWindowTextIsWhatTheFieldHolds) {
+    const std::string memo = pal::ToCp949("메모");
+    struct Case {
+        const char* name;
+        std::function<void(pal::CRichEditCtrl&)> fill;
+        std::string expected;
+    } cases[] = {
+        {"typed",
+         [](pal::CRichEditCtrl& edit) {
+             for (char c : std::string("ab\rc"))
+                 edit.SendMessage(pal::WM_CHAR, static_cast<pal::WPARAM>(c), 0);
+         },
+         "ab\r\nc"},
+        {"set, then typed at its end",
+         [](pal::CRichEditCtrl& edit) {
+             edit.SetWindowText("memo");
+             edit.SetSel(-1, -1);
+             edit.SendMessage(pal::WM_CHAR, '!', 0);
+         },
+         "memo!"},
+        {"set in UTF-8",
+         [](pal::CRichEditCtrl& edit) {
+             pal::SETTEXTEX st{pal::ST_DEFAULT, pal::CP_UTF8};
+             edit.SendMessage(pal::EM_SETTEXTEX, reinterpret_cast<pal::WPARAM>(&st),
+                              reinterpret_cast<pal::LPARAM>("메모\n2"));
+         },
+         memo + "\r\n2"},
+        {"pasted",
+         [](pal::CRichEditCtrl& edit) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+             edit.SendMessage(pal::WM_PASTE);
+         },
+         "pasted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paltest::HostWindow host(300, 200);
+        pal::CRichEditCtrl edit;
+        ASSERT_TRUE(edit.Create(pal::WS_VISIBLE | pal::ES_MULTILINE, CRect(0, 0, 200, 100), &host, 5));
+        c.fill(edit);
+        EXPECT_EQ(edit.GetWindowText(), c.expected);
+        EXPECT_EQ(edit.GetWindowTextLength(), static_cast<int>(c.expected.size()));
+    }
+
+    paltest::HostWindow host(300, 200);
+    pal::CRichEditCtrl edit;
+    ASSERT_TRUE(edit.Create(pal::WS_VISIBLE | pal::ES_MULTILINE, CRect(0, 0, 200, 100), &host, 5));
+    edit.SetWindowText("a" + memo);
+    char buffer[5] = {'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(edit.GetWindowText(buffer, 5), 3);  // "a" and the first character; the second has no room
+    EXPECT_EQ(std::string(buffer), "a" + memo.substr(0, 2));
 }
 
 // A paste stops at the text limit as typing does: what fits goes in (a selection makes room for

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,7 +288,14 @@ protected:
         const WindowGeometry fg = desk_.Geometry(frame_);
         desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
         ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-        desk_.Key("Down " + keys);
+        // Key by key, a sub-menu that Right opens waited for: on a loaded machine the keys typed
+        // after it reached the menu above it before it opened, and another item was chosen.
+        std::istringstream each("Down " + keys);
+        for (std::string key; each >> key;) {
+            const std::size_t open = desk_.Popups("QBMain").size();
+            desk_.Key(key);
+            if (key == "Right") PumpUntil([&] { return desk_.Popups("QBMain").size() > open; }, 30s);
+        }
     }
 
     // A window of the program that was not there before (`shown`), wider than `width`, once one

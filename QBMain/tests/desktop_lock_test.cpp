@@ -203,7 +203,7 @@ TEST_F(LockAndStrip, TheScreenNumberBoxIsSeenAndReachedOverTheScreens) {
         desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
         desk_.Key("F10");
         ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-        desk_.Key("End Right Down Down Down Return");
+        TypeInMenu("End Right Down Down Down Return");
         ASSERT_TRUE(PumpUntil(
             [&] { return Log().find("Quillbarrow arranged tiled horizontal:", before) != std::string::npos; },
             30s))

@@ -288,9 +288,14 @@ protected:
         const WindowGeometry fg = desk_.Geometry(frame_);
         desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
         ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-        // Key by key, a sub-menu that Right opens waited for: on a loaded machine the keys typed
-        // after it reached the menu above it before it opened, and another item was chosen.
-        std::istringstream each("Down " + keys);
+        TypeInMenu("Down " + keys);
+    }
+
+    // Keys typed into an open menu of the program one by one, a sub-menu that Right opens waited
+    // for: on a loaded machine the keys typed after it reached the menu above it before it
+    // opened, and another item was chosen.
+    void TypeInMenu(const std::string& keys) {
+        std::istringstream each(keys);
         for (std::string key; each >> key;) {
             const std::size_t open = desk_.Popups("QBMain").size();
             desk_.Key(key);

@@ -10,6 +10,7 @@
 
 #include <QRect>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,9 +74,9 @@ TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
 }
 
 // A screen's message box owns the keyboard and the mouse until it closes: a click on the frame
-// behind it and Escape close no screen (neither the one whose box is open nor the one behind
-// it), a number typed into the frame's screen-number box opens none. Once the box has closed,
-// the frame takes them again.
+// behind it closes no screen (neither the one whose box is open nor the one behind it) and hands
+// the keys to the box, so that a number typed after a click on the frame's screen-number box opens
+// none, and Escape closes the box alone. Once the box has closed, the frame takes them again.
 TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     const WindowGeometry fg = desk_.Geometry(frame_);
@@ -91,6 +92,16 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
             60s);
         return box;
     };
+    // Whether the box has closed within the wait.
+    const auto box_gone = [&](std::chrono::milliseconds limit) {
+        return PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                    if (w != frame_) return false;
+                return true;
+            },
+            limit);
+    };
     // Closes the box by its OK button when the keys have left it open.
     const auto close_the_box = [&] {
         Settle(1000ms);
@@ -99,13 +110,7 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
                 const WindowGeometry bg = desk_.Geometry(w);
                 desk_.Click(bg.x + bg.width - 61, bg.y + bg.height - 28);
             }
-        return PumpUntil(
-            [&] {
-                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
-                    if (w != frame_) return false;
-                return true;
-            },
-            30s);
+        return box_gone(30s);
     };
     // The screens still open, from the line of the next screen opened.
     const auto still_open = [&] {
@@ -116,8 +121,8 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     };
 
     // The accounts screen, whose portfolio inquiry the host refuses: its box says so. A click on
-    // the screen behind the box and Escape twice; a click on the screen-number box and a number
-    // typed there.
+    // the screen behind the box; a click on the screen-number box, a number typed there and
+    // Escape.
     qbtest::WriteFile(fixtures_ + "/rq/jxvds.portfolio.info.inq",
                       "error 00001 The portfolio is not available.\n");
     ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
@@ -127,20 +132,18 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     const std::size_t box_up = Log().size();
     const Caption accounts = ActiveScreen();
     desk_.Click(accounts.left + 300, accounts.bottom + 300);
-    Settle(500ms);
-    desk_.Key("Escape");
     Settle(1000ms);
-    desk_.Key("Escape");
-    Settle(1000ms);
-    Shot("keys_11_escaped");
+    Shot("keys_11_clicked_behind");
     desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
     Settle(500ms);
     desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     desk_.Type(std::to_string(qbdemo::kUnmatchedScreen));
-    desk_.Key("Return");
-    Settle(2000ms);
+    Settle(500ms);
     Shot("keys_12_typed");
-    ASSERT_TRUE(close_the_box()) << Log();
+    desk_.Key("Escape");
+    const bool escaped = box_gone(20s);
+    EXPECT_TRUE(escaped) << "Escape did not reach the box";
+    ASSERT_TRUE(escaped || close_the_box()) << Log();
     EXPECT_EQ(Log().find("from a message", box_up), std::string::npos) << Log().substr(box_up);
     ASSERT_NO_FATAL_FAILURE(still_open());
 
@@ -148,6 +151,45 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     const Caption current = ActiveScreen();
     desk_.Key("Escape");
     EXPECT_TRUE(WaitGone(current)) << Log();
+}
+
+// A click on the frame while a box of its menu is up hands the keys to the box, as a click on a
+// window a box disables does: Escape typed next closes the box (a settings dialog and the
+// program's message box alike), and the frame takes the keys again after it.
+TEST_F(TradersKeys, AClickOnTheFrameBehindABoxHandsTheKeysToTheBox) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kOrderStatusScreen));
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    struct Case {
+        const char* box;
+        const char* keys;  // after Setup is chosen
+    };
+    for (const Case& c :
+         {Case{"Preferences", "Right Return"}, Case{"the print box", "Right Down Down Down Down Return"}}) {
+        SCOPED_TRACE(c.box);
+        const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
+        ASSERT_NO_FATAL_FAILURE(ChooseByKeys(c.keys));
+        const std::optional<unsigned long> box = WaitNewWindow(shown);
+        ASSERT_TRUE(box) << Log();
+        Settle(1000ms);
+        // The ticker background of the frame, beside the box.
+        desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60);
+        Settle(1000ms);
+        Shot(std::string("keys_15_clicked_behind_") + c.box);
+        desk_.Key("Escape");
+        const bool closed = WaitClosed(*box, 20s);
+        EXPECT_TRUE(closed) << "Escape after the click did not reach the box";
+        if (!closed) {
+            desk_.Xdotool("windowactivate --sync " + std::to_string(*box));
+            desk_.Key("Escape");
+            ASSERT_TRUE(WaitClosed(*box)) << Log();
+        }
+        Settle(500ms);
+    }
+    // The frame has the keys again: Escape closes its active screen.
+    const Caption status = ActiveScreen();
+    desk_.Key("Escape");
+    EXPECT_TRUE(WaitGone(status)) << Log();
 }
 
 // The order check of an order typed in the order screen takes the PIN and Enter in its PIN field

@@ -602,8 +602,45 @@ void CWnd::RunPendingDestroys() {
     }
 }
 
+namespace {
+
+// Whether the top-level window `owner` owns the top-level window `wnd`, itself or through the
+// owners of its owners (an owner that is a child window stands for its top-level window).
+bool OwnedBy(const QWidget* wnd, const QWidget* owner) {
+    for (const QWidget* w = wnd->parentWidget(); w != nullptr; w = w->window()->parentWidget()) {
+        if (w->window() == owner) return true;
+    }
+    return false;
+}
+
+// The window a click on the disabled top-level window `top` goes to: the shown, enabled window
+// it owns that runs a modal loop (the box that disabled it), else any shown, enabled window it
+// owns; null when it owns none.
+CWnd* EnabledPopupOf(const QWidget* top) {
+    CWnd* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* wnd = dynamic_cast<CWnd*>(w);
+        if (wnd == nullptr || wnd == top || wnd->m_hWnd == 0 || !wnd->isVisible() || !wnd->isEnabled() ||
+            wnd->windowType() == Qt::Popup || wnd->windowType() == Qt::ToolTip || !OwnedBy(wnd, top))
+            continue;
+        if (IsInModalLoop(wnd->m_hWnd)) return wnd;
+        if (found == nullptr) found = wnd;
+    }
+    return found;
+}
+
+}  // namespace
+
 bool CWnd::event(QEvent* event) {
     HandlerScope scope(this);
+    // A click on a window that a box disabled brings the box forward with the keyboard, as the
+    // window manager has just given the keyboard to the clicked window, which takes no keys.
+    if (event->type() == QEvent::MouseButtonPress && isWindow() && !isEnabled() && m_hWnd != 0) {
+        if (CWnd* popup = EnabledPopupOf(this)) {
+            popup->raise();
+            popup->activateWindow();
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -1,10 +1,12 @@
 // A trader's keys on a real X server with a window manager, in the demo's world, driven by real
 // pointer and key events: Escape closes the active screen whichever of its windows has the key,
-// and the program goes on; a screen's message box owns the keys until it closes; Enter in the
-// order check's PIN field confirms; a closed screen hands the activation back to the one active
-// before it; a third-level menu goes on to the side its parent opened to; a settings dialog of the
-// frame's menu keeps the menu closed while it is up, and Logout asked over it ends the program;
-// the close question is asked once however often the frame is closed while it is up.
+// and the program goes on, but with a drop-down list open it closes the list alone; a screen's
+// message box owns the keys until it closes, and a click on the frame behind a box hands the keys
+// to the box; Enter in the order check's PIN field confirms; a closed screen hands the activation
+// back to the one active before it; a third-level menu goes on to the side its parent opened to;
+// a settings dialog of the frame's menu keeps the menu closed while it is up, and Logout asked
+// over it ends the program; the close question is asked once however often the frame is closed
+// while it is up.
 
 #include <gtest/gtest.h>
 
@@ -40,19 +42,21 @@ protected:
 
 // Escape with the key in a window of an order view (a row of its order list clicked, its account
 // box clicked, the list below its rows clicked) closes the view once the key has been delivered;
-// the program goes on and opens the next screen.
+// the program goes on and opens the next screen. A click on the account box drops its list:
+// Escape then closes the list alone, and the view stays until Escape in the closed box.
 TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     struct Case {
         std::uint32_t screen;
         const char* where;
-        int dx, dy;  // from the left end and the top of the view's caption
+        int dx, dy;    // from the left end and the top of the view's caption
+        bool dropped;  // the click drops a list
     };
-    for (const Case& c : {Case{qbdemo::kOrderStatusScreen, "a row of the order list", 380, 154},
-                          Case{qbdemo::kOrderStatusScreen, "the account box", 110, 69},
-                          Case{qbdemo::kOrderStatusScreen, "the order list below its rows", 380, 300},
-                          Case{qbdemo::kMatchedScreen, "a row of the order list", 380, 154},
-                          Case{qbdemo::kMatchedScreen, "the account box", 110, 69}}) {
+    for (const Case& c : {Case{qbdemo::kOrderStatusScreen, "a row of the order list", 380, 154, false},
+                          Case{qbdemo::kOrderStatusScreen, "the account box", 110, 69, true},
+                          Case{qbdemo::kOrderStatusScreen, "the order list below its rows", 380, 300, false},
+                          Case{qbdemo::kMatchedScreen, "a row of the order list", 380, 154, false},
+                          Case{qbdemo::kMatchedScreen, "the account box", 110, 69, true}}) {
         const std::string name = std::to_string(c.screen) + " " + c.where;
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(OpenByNumber(c.screen));
@@ -61,6 +65,17 @@ TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
         desk_.Click(view.left + c.dx, view.top + c.dy);
         Settle(500ms);
         Shot("keys_clicked_" + name);
+        if (c.dropped) {
+            ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s))
+                << "no list dropped";
+            desk_.Key("Escape");
+            EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s)) << "the list stayed";
+            Settle(1500ms);
+            Shot("keys_list_closed_" + name);
+            const Caption still = ActiveScreen();
+            EXPECT_TRUE(still.left == view.left && still.top == view.top)
+                << "the view closed with its list: active at " << still.left << "," << still.top;
+        }
         desk_.Key("Escape");
         // The screen made active in its place may have its caption where the view had its own:
         // whether the view closed is read from the line of the next screen opened, whose number

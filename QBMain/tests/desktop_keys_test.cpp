@@ -32,6 +32,13 @@ class TradersKeys : public TraderDesktop {
 protected:
     TradersKeys() : TraderDesktop("keys") {}
 
+    // Whether the window manager holds `window` active (the one the keys typed next go to) within
+    // the wait, once a click made a second ago has been dealt with.
+    bool Active(unsigned long window) {
+        Settle(1000ms);
+        return PumpUntil([&] { return desk_.ActiveWindow() == window; }, 20s);
+    }
+
     // Whether the program of this world still runs.
     bool Running() const {
         for (const auto& p : pal::Process::List())
@@ -141,16 +148,17 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     qbtest::WriteFile(fixtures_ + "/rq/jxvds.portfolio.info.inq",
                       "error 00001 The portfolio is not available.\n");
     ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
-    ASSERT_TRUE(the_box()) << Log();
+    const std::optional<unsigned long> box = the_box();
+    ASSERT_TRUE(box) << Log();
     Settle(1000ms);
     Shot("keys_10_box");
     const std::size_t box_up = Log().size();
     const Caption accounts = ActiveScreen();
     desk_.Click(accounts.left + 300, accounts.bottom + 300);
-    Settle(1000ms);
+    EXPECT_TRUE(Active(*box)) << "the click behind the box kept the keys";
     Shot("keys_11_clicked_behind");
     desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
-    Settle(500ms);
+    EXPECT_TRUE(Active(*box)) << "the click on the screen-number box kept the keys";
     desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     desk_.Type(std::to_string(qbdemo::kUnmatchedScreen));
     Settle(500ms);
@@ -189,7 +197,7 @@ TEST_F(TradersKeys, AClickOnTheFrameBehindABoxHandsTheKeysToTheBox) {
         Settle(1000ms);
         // The ticker background of the frame, beside the box.
         desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60);
-        Settle(1000ms);
+        EXPECT_TRUE(Active(*box)) << "the click kept the keys";
         Shot(std::string("keys_15_clicked_behind_") + c.box);
         desk_.Key("Escape");
         const bool closed = WaitClosed(*box, 20s);

@@ -286,9 +286,7 @@ TEST_F(FrameMenu, ThePreferencesSwitchTheColourTheme) {
 // as the focused id field did; cleared again, it looks disabled again.
 TEST_F(FrameMenu, ChangeOfSignOnsDisabledFieldLooksDisabled) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
-    const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
-    ASSERT_NO_FATAL_FAILURE(ChooseByKeys("Right End Up Return"));  // Change Sign-on, above Close
-    const std::optional<unsigned long> dialog = WaitNewWindow(shown, 300);
+    const std::optional<unsigned long> dialog = OpenChangeOfSignOn();
     ASSERT_TRUE(dialog) << Log();
     Settle(1000ms);
     // The dialog's client lies 3 pixels inside its window and under its 20-pixel caption; the

@@ -613,20 +613,17 @@ bool OwnedBy(const QWidget* wnd, const QWidget* owner) {
     return false;
 }
 
-// The window a click on the disabled top-level window `top` goes to: the shown, enabled window
-// it owns that runs a modal loop (the box that disabled it), else any shown, enabled window it
-// owns; null when it owns none.
-CWnd* EnabledPopupOf(const QWidget* top) {
-    CWnd* found = nullptr;
+// The box a click on the disabled top-level window `top` goes to: the shown, enabled window it
+// owns that runs a modal loop (the one that disabled it); null when there is none. A pop-up that
+// never takes the activation (a menu in its loop) is no such box.
+CWnd* ModalBoxOf(const QWidget* top) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* wnd = dynamic_cast<CWnd*>(w);
-        if (wnd == nullptr || wnd == top || wnd->m_hWnd == 0 || !wnd->isVisible() || !wnd->isEnabled() ||
-            wnd->windowType() == Qt::Popup || wnd->windowType() == Qt::ToolTip || !OwnedBy(wnd, top))
-            continue;
-        if (IsInModalLoop(wnd->m_hWnd)) return wnd;
-        if (found == nullptr) found = wnd;
+        if (wnd != nullptr && wnd != top && wnd->m_hWnd != 0 && wnd->isVisible() && wnd->isEnabled() &&
+            !(wnd->GetExStyle() & WS_EX_NOACTIVATE) && IsInModalLoop(wnd->m_hWnd) && OwnedBy(wnd, top))
+            return wnd;
     }
-    return found;
+    return nullptr;
 }
 
 }  // namespace
@@ -636,9 +633,9 @@ bool CWnd::event(QEvent* event) {
     // A click on a window that a box disabled brings the box forward with the keyboard, as the
     // window manager has just given the keyboard to the clicked window, which takes no keys.
     if (event->type() == QEvent::MouseButtonPress && isWindow() && !isEnabled() && m_hWnd != 0) {
-        if (CWnd* popup = EnabledPopupOf(this)) {
-            popup->raise();
-            popup->activateWindow();
+        if (CWnd* box = ModalBoxOf(this)) {
+            box->raise();
+            box->activateWindow();
         }
     }
     return QWidget::event(event);

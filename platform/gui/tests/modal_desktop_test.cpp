@@ -57,8 +57,7 @@ TEST(ModalOnADesktop, AClickOnTheDisabledOwnerHandsTheKeysToTheBox) {
                },
                pal::IDCANCEL}}) {
         SCOPED_TRACE(c.box);
-        std::atomic<bool> walked{false};
-        std::atomic<bool> reached{false};
+        std::atomic<bool> activated{false}, reached{false};
         std::string trouble;
         std::thread user([&] {
             auto& desk = qbdesktop::Desk();
@@ -69,7 +68,11 @@ TEST(ModalOnADesktop, AClickOnTheDisabledOwnerHandsTheKeysToTheBox) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 const qbdesktop::WindowGeometry fg = desk.Geometry(frame_window);
                 desk.Click(fg.x + 60, fg.y + fg.height - 60);  // the frame, beside the box
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                // The keys go where the window manager has put them once it has dealt with the
+                // click: the box, as soon as it is active again.
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                activated =
+                    qbdesktop::WaitFor([&] { return desk.ActiveWindow() == *box; }, std::chrono::seconds(20));
                 desk.Key("Escape");
                 reached = qbdesktop::WaitFor([&] { return desk.Windows(c.title).empty(); },
                                              std::chrono::seconds(20));
@@ -79,11 +82,11 @@ TEST(ModalOnADesktop, AClickOnTheDisabledOwnerHandsTheKeysToTheBox) {
                     desk.Key("Escape");
                 }
             }
-            walked = true;
         });
         const pal::INT_PTR result = c.run(frame);
         user.join();
         ASSERT_EQ(trouble, "");
+        EXPECT_TRUE(activated) << "the click on the frame kept the keys";
         EXPECT_TRUE(reached) << "Escape after the click on the frame did not reach the box";
         EXPECT_EQ(result, c.cancelled);
         EXPECT_TRUE(frame.IsWindowEnabled());

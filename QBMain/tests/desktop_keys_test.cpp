@@ -1,15 +1,18 @@
 // A trader's keys on a real X server with a window manager, in the demo's world, driven by real
 // pointer and key events: Escape closes the active screen whichever of its windows has the key,
-// and the program goes on; a screen's message box owns the keys until it closes; Enter in the
-// order check's PIN field confirms; a closed screen hands the activation back to the one active
-// before it; a third-level menu goes on to the side its parent opened to; a settings dialog of the
-// frame's menu keeps the menu closed while it is up, and Logout asked over it ends the program;
-// the close question is asked once however often the frame is closed while it is up.
+// and the program goes on, but with a drop-down list open it closes the list alone; a screen's
+// message box owns the keys until it closes, and a click on the frame behind a box hands the keys
+// to the box; Enter in the order check's PIN field confirms; a closed screen hands the activation
+// back to the one active before it; a third-level menu goes on to the side its parent opened to;
+// a settings dialog of the frame's menu keeps the menu closed while it is up, and Logout asked
+// over it ends the program; the close question is asked once however often the frame is closed
+// while it is up.
 
 #include <gtest/gtest.h>
 
 #include <QRect>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +32,13 @@ class TradersKeys : public TraderDesktop {
 protected:
     TradersKeys() : TraderDesktop("keys") {}
 
+    // Whether the window manager holds `window` active (the one the keys typed next go to) within
+    // the wait, once a click made a second ago has been dealt with.
+    bool Active(unsigned long window) {
+        Settle(1000ms);
+        return PumpUntil([&] { return desk_.ActiveWindow() == window; }, 20s);
+    }
+
     // Whether the program of this world still runs.
     bool Running() const {
         for (const auto& p : pal::Process::List())
@@ -39,19 +49,21 @@ protected:
 
 // Escape with the key in a window of an order view (a row of its order list clicked, its account
 // box clicked, the list below its rows clicked) closes the view once the key has been delivered;
-// the program goes on and opens the next screen.
+// the program goes on and opens the next screen. A click on the account box drops its list:
+// Escape then closes the list alone, and the view stays until Escape in the closed box.
 TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     struct Case {
         std::uint32_t screen;
         const char* where;
-        int dx, dy;  // from the left end and the top of the view's caption
+        int dx, dy;    // from the left end and the top of the view's caption
+        bool dropped;  // the click drops a list
     };
-    for (const Case& c : {Case{qbdemo::kOrderStatusScreen, "a row of the order list", 380, 154},
-                          Case{qbdemo::kOrderStatusScreen, "the account box", 110, 69},
-                          Case{qbdemo::kOrderStatusScreen, "the order list below its rows", 380, 300},
-                          Case{qbdemo::kMatchedScreen, "a row of the order list", 380, 154},
-                          Case{qbdemo::kMatchedScreen, "the account box", 110, 69}}) {
+    for (const Case& c : {Case{qbdemo::kOrderStatusScreen, "a row of the order list", 380, 154, false},
+                          Case{qbdemo::kOrderStatusScreen, "the account box", 110, 69, true},
+                          Case{qbdemo::kOrderStatusScreen, "the order list below its rows", 380, 300, false},
+                          Case{qbdemo::kMatchedScreen, "a row of the order list", 380, 154, false},
+                          Case{qbdemo::kMatchedScreen, "the account box", 110, 69, true}}) {
         const std::string name = std::to_string(c.screen) + " " + c.where;
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(OpenByNumber(c.screen));
@@ -60,6 +72,17 @@ TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
         desk_.Click(view.left + c.dx, view.top + c.dy);
         Settle(500ms);
         Shot("keys_clicked_" + name);
+        if (c.dropped) {
+            ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s))
+                << "no list dropped";
+            desk_.Key("Escape");
+            EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s)) << "the list stayed";
+            Settle(1500ms);
+            Shot("keys_list_closed_" + name);
+            const Caption still = ActiveScreen();
+            EXPECT_TRUE(still.left == view.left && still.top == view.top)
+                << "the view closed with its list: active at " << still.left << "," << still.top;
+        }
         desk_.Key("Escape");
         // The screen made active in its place may have its caption where the view had its own:
         // whether the view closed is read from the line of the next screen opened, whose number
@@ -73,9 +96,9 @@ TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
 }
 
 // A screen's message box owns the keyboard and the mouse until it closes: a click on the frame
-// behind it and Escape close no screen (neither the one whose box is open nor the one behind
-// it), a number typed into the frame's screen-number box opens none. Once the box has closed,
-// the frame takes them again.
+// behind it closes no screen (neither the one whose box is open nor the one behind it) and hands
+// the keys to the box, so that a number typed after a click on the frame's screen-number box opens
+// none, and Escape closes the box alone. Once the box has closed, the frame takes them again.
 TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     const WindowGeometry fg = desk_.Geometry(frame_);
@@ -91,6 +114,16 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
             60s);
         return box;
     };
+    // Whether the box has closed within the wait.
+    const auto box_gone = [&](std::chrono::milliseconds limit) {
+        return PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                    if (w != frame_) return false;
+                return true;
+            },
+            limit);
+    };
     // Closes the box by its OK button when the keys have left it open.
     const auto close_the_box = [&] {
         Settle(1000ms);
@@ -99,13 +132,7 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
                 const WindowGeometry bg = desk_.Geometry(w);
                 desk_.Click(bg.x + bg.width - 61, bg.y + bg.height - 28);
             }
-        return PumpUntil(
-            [&] {
-                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
-                    if (w != frame_) return false;
-                return true;
-            },
-            30s);
+        return box_gone(30s);
     };
     // The screens still open, from the line of the next screen opened.
     const auto still_open = [&] {
@@ -116,31 +143,30 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     };
 
     // The accounts screen, whose portfolio inquiry the host refuses: its box says so. A click on
-    // the screen behind the box and Escape twice; a click on the screen-number box and a number
-    // typed there.
+    // the screen behind the box; a click on the screen-number box, a number typed there and
+    // Escape.
     qbtest::WriteFile(fixtures_ + "/rq/jxvds.portfolio.info.inq",
                       "error 00001 The portfolio is not available.\n");
     ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
-    ASSERT_TRUE(the_box()) << Log();
+    const std::optional<unsigned long> box = the_box();
+    ASSERT_TRUE(box) << Log();
     Settle(1000ms);
     Shot("keys_10_box");
     const std::size_t box_up = Log().size();
     const Caption accounts = ActiveScreen();
     desk_.Click(accounts.left + 300, accounts.bottom + 300);
-    Settle(500ms);
-    desk_.Key("Escape");
-    Settle(1000ms);
-    desk_.Key("Escape");
-    Settle(1000ms);
-    Shot("keys_11_escaped");
+    EXPECT_TRUE(Active(*box)) << "the click behind the box kept the keys";
+    Shot("keys_11_clicked_behind");
     desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
-    Settle(500ms);
+    EXPECT_TRUE(Active(*box)) << "the click on the screen-number box kept the keys";
     desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     desk_.Type(std::to_string(qbdemo::kUnmatchedScreen));
-    desk_.Key("Return");
-    Settle(2000ms);
+    Settle(500ms);
     Shot("keys_12_typed");
-    ASSERT_TRUE(close_the_box()) << Log();
+    desk_.Key("Escape");
+    const bool escaped = box_gone(20s);
+    EXPECT_TRUE(escaped) << "Escape did not reach the box";
+    ASSERT_TRUE(escaped || close_the_box()) << Log();
     EXPECT_EQ(Log().find("from a message", box_up), std::string::npos) << Log().substr(box_up);
     ASSERT_NO_FATAL_FAILURE(still_open());
 
@@ -148,6 +174,45 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     const Caption current = ActiveScreen();
     desk_.Key("Escape");
     EXPECT_TRUE(WaitGone(current)) << Log();
+}
+
+// A click on the frame while a box of its menu is up hands the keys to the box, as a click on a
+// window a box disables does: Escape typed next closes the box (a settings dialog and the
+// program's message box alike), and the frame takes the keys again after it.
+TEST_F(TradersKeys, AClickOnTheFrameBehindABoxHandsTheKeysToTheBox) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kOrderStatusScreen));
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    struct Case {
+        const char* box;
+        const char* keys;  // after Setup is chosen
+    };
+    for (const Case& c :
+         {Case{"Preferences", "Right Return"}, Case{"the print box", "Right Down Down Down Down Return"}}) {
+        SCOPED_TRACE(c.box);
+        const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
+        ASSERT_NO_FATAL_FAILURE(ChooseByKeys(c.keys));
+        const std::optional<unsigned long> box = WaitNewWindow(shown);
+        ASSERT_TRUE(box) << Log();
+        Settle(1000ms);
+        // The ticker background of the frame, beside the box.
+        desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60);
+        EXPECT_TRUE(Active(*box)) << "the click kept the keys";
+        Shot(std::string("keys_15_clicked_behind_") + c.box);
+        desk_.Key("Escape");
+        const bool closed = WaitClosed(*box, 20s);
+        EXPECT_TRUE(closed) << "Escape after the click did not reach the box";
+        if (!closed) {
+            desk_.Xdotool("windowactivate --sync " + std::to_string(*box));
+            desk_.Key("Escape");
+            ASSERT_TRUE(WaitClosed(*box)) << Log();
+        }
+        Settle(500ms);
+    }
+    // The frame has the keys again: Escape closes its active screen.
+    const Caption status = ActiveScreen();
+    desk_.Key("Escape");
+    EXPECT_TRUE(WaitGone(status)) << Log();
 }
 
 // The order check of an order typed in the order screen takes the PIN and Enter in its PIN field

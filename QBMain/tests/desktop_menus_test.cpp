@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 
 #include <algorithm>
@@ -278,6 +279,47 @@ TEST_F(FrameMenu, ThePreferencesSwitchTheColourTheme) {
     Shot("menus_theme_switched");
     for (std::size_t i = 0; i < after.size(); ++i)
         EXPECT_NE(after[i], before[i]) << places[i].name << " stayed " << std::hex << before[i];
+}
+
+// The account-password field of Change Sign-on looks disabled while it is (its box cleared): its
+// background is not the enabled fields'. Its box ticked by a click, it takes the keys and looks
+// as the focused id field did; cleared again, it looks disabled again.
+TEST_F(FrameMenu, ChangeOfSignOnsDisabledFieldLooksDisabled) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const std::optional<unsigned long> dialog = OpenChangeOfSignOn();
+    ASSERT_TRUE(dialog) << Log();
+    Settle(1000ms);
+    // The dialog's client lies 3 pixels inside its window and under its 20-pixel caption; the
+    // fields are 118 pixels wide from x = 192, 30 high from y = 130 (id, which has the keys),
+    // 166 (password) and 202 (account password); the box is at (192, 242), 16 x 17.
+    const WindowGeometry g = desk_.Geometry(*dialog);
+    const int x0 = g.x + 3, y0 = g.y + 23;
+    const auto back = [&](int field_top) {
+        return last_.pixel(x0 + 192 + 59, y0 + field_top + 15) & 0xFFFFFF;
+    };
+    const auto rgb = [](QRgb c) { return QColor(c).name().toStdString(); };
+    Shot("menus_signon_cleared");
+    const QRgb focused = back(130), enabled = back(166), disabled = back(202);
+    EXPECT_NE(disabled, enabled) << "the disabled field is drawn as the enabled one, " << rgb(enabled);
+    EXPECT_LT(qGray(disabled), qGray(enabled)) << rgb(disabled) << " against " << rgb(enabled);
+
+    struct Step {
+        const char* what;
+        QRgb looks;  // the account-password field's background after the click
+    };
+    for (const Step& step : {Step{"ticked", focused}, Step{"cleared", disabled}}) {
+        SCOPED_TRACE(step.what);
+        desk_.Click(x0 + 200, y0 + 250);
+        QRgb now = 0;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                Settle(300ms);
+                Shot(std::string("menus_signon_") + step.what);
+                return (now = back(202)) == step.looks;
+            },
+            20s))
+            << rgb(now) << " where " << rgb(step.looks) << " was expected";
+    }
 }
 
 }  // namespace

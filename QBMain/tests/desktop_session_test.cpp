@@ -82,8 +82,7 @@ protected:
 TEST_F(Session, AChangeOfSignOnSignsOffAndTheLauncherSignsOnAgain) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
-    ASSERT_NO_FATAL_FAILURE(ChooseByKeys("Right End Up Return"));  // Change Sign-on, above Close
-    const std::optional<unsigned long> dialog = WaitNewWindow(shown, 300);
+    const std::optional<unsigned long> dialog = OpenChangeOfSignOn();
     ASSERT_TRUE(dialog) << Log();
     Settle();
     desk_.Type(qbdemo::kDemoUser);

@@ -303,6 +303,15 @@ protected:
         }
     }
 
+    // Setup > Change Sign-on from the frame's menu (above Close, the last item); its dialog, once
+    // it is up.
+    std::optional<unsigned long> OpenChangeOfSignOn() {
+        const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
+        ChooseByKeys("Right End Up Return");
+        if (testing::Test::HasFatalFailure()) return std::nullopt;
+        return WaitNewWindow(shown, 300);
+    }
+
     // A window of the program that was not there before (`shown`), wider than `width`, once one
     // is up and no menu of the program is open.
     std::optional<unsigned long> WaitNewWindow(const std::vector<unsigned long>& shown, int width = 100,

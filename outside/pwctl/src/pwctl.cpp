@@ -329,13 +329,17 @@ bool KeyOfTheScreens(QWidget* widget) {
 
 // The main frame's keyboard hook: Esc pressed in one of the screens asks the frame to close
 // the active screen. The notice is posted: the screen closes once the key has been delivered,
-// never while a window of it is still handling the key.
+// never while a window of it is still handling the key. Whether Esc may close a screen is read
+// as the key is pressed, not when the notice arrives: a control that switched it off for its
+// open list (a combo box's drop-down) closes the list on this very key and switches it on again
+// before the frame reads the notice.
 pal::HHOOK g_hook = nullptr;
 
 pal::LRESULT MainFrameKeyProc(int code, pal::WPARAM key, pal::LPARAM flags) {
     const auto bits = static_cast<std::uint64_t>(flags);
     const bool pressed = (bits & (1ull << 31)) == 0 && (bits & (1ull << 30)) == 0;  // not a repeat
-    if (code == pal::HC_ACTION && pressed && key == static_cast<pal::WPARAM>(pal::VK_ESCAPE)) {
+    if (code == pal::HC_ACTION && pressed && key == static_cast<pal::WPARAM>(pal::VK_ESCAPE) &&
+        vdd_GetESCKeyEnable() != 0) {
         QWidget* at = QApplication::focusWidget();
         if (at == nullptr) at = QApplication::activeWindow();
         if (at != nullptr && KeyOfTheScreens(at)) pal::PostMessage(g_main_frame, kMsgKey, 27, 0);

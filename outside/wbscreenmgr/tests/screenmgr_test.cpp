@@ -135,6 +135,14 @@ TEST(ScreenManager, OpensActivatesAndClosesScreensInMdiFrames) {
     EXPECT_TRUE(main.keys.empty());
     EXPECT_TRUE(paltest::WaitUntil([&] { return !main.keys.empty(); }));
     EXPECT_EQ(main.keys, (std::vector<pal::WPARAM>{27}));
+    // Switched off as the key is pressed (a control's open list), Esc asks the frame for
+    // nothing, though the switch is on again before a notice could arrive.
+    vdd_SetESCKeyEnable(0);
+    QApplication::sendEvent(
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : static_cast<QWidget*>(&main),
+        &press);
+    vdd_SetESCKeyEnable(1);
+    EXPECT_FALSE(paltest::WaitUntil([&] { return main.keys.size() > 1; }, 300));
     ExitMainFrameKeyboardHook();
     QApplication::sendEvent(&main, &press);
     EXPECT_FALSE(paltest::WaitUntil([&] { return main.keys.size() > 1; }, 300));

@@ -602,8 +602,42 @@ void CWnd::RunPendingDestroys() {
     }
 }
 
+namespace {
+
+// Whether the top-level window `owner` owns the top-level window `wnd`, itself or through the
+// owners of its owners (an owner that is a child window stands for its top-level window).
+bool OwnedBy(const QWidget* wnd, const QWidget* owner) {
+    for (const QWidget* w = wnd->parentWidget(); w != nullptr; w = w->window()->parentWidget()) {
+        if (w->window() == owner) return true;
+    }
+    return false;
+}
+
+// The box a click on the disabled top-level window `top` goes to: the shown, enabled window it
+// owns that runs a modal loop (the one that disabled it); null when there is none. A pop-up that
+// never takes the activation (a menu in its loop) is no such box.
+CWnd* ModalBoxOf(const QWidget* top) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* wnd = dynamic_cast<CWnd*>(w);
+        if (wnd != nullptr && wnd != top && wnd->m_hWnd != 0 && wnd->isVisible() && wnd->isEnabled() &&
+            !(wnd->GetExStyle() & WS_EX_NOACTIVATE) && IsInModalLoop(wnd->m_hWnd) && OwnedBy(wnd, top))
+            return wnd;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool CWnd::event(QEvent* event) {
     HandlerScope scope(this);
+    // A click on a window that a box disabled brings the box forward with the keyboard, as the
+    // window manager has just given the keyboard to the clicked window, which takes no keys.
+    if (event->type() == QEvent::MouseButtonPress && isWindow() && !isEnabled() && m_hWnd != 0) {
+        if (CWnd* box = ModalBoxOf(this)) {
+            box->raise();
+            box->activateWindow();
+        }
+    }
     return QWidget::event(event);
 }
 

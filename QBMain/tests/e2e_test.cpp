@@ -429,9 +429,20 @@ TEST_F(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
     // The frame's close button, then SWITCH ACCOUNT in the question.
     std::optional<unsigned long> question = CloseQuestion();
     ASSERT_TRUE(question);
+    const std::string world = WorldOf(demo_);
     ASSERT_TRUE(AnswerCloseQuestion(desk_, *question, kSwitchAccountButton));
-    const auto login = desk_.WaitWindow("^Quillbarrow Launcher$", 120s);
-    ASSERT_TRUE(login) << qbtest::ReadFile(said_);
+    // The main program's sign-off and end, then the launcher's start: minutes under a sanitizer.
+    const auto login = desk_.WaitWindow("^Quillbarrow Launcher$", 240s);
+    ASSERT_TRUE(login) << [&] {
+        std::string running;
+        for (const pal::DWORD pid : InWorld(world))
+            for (const auto& info : pal::Process::List())
+                if (info.pid == pid) running += " " + info.name;
+        const std::string main_log = qbtest::ReadFile(log);
+        return qbtest::ReadFile(said_) + "\nrunning in the demo's world:" + running +
+               "\nthe main program's log ends:\n" +
+               main_log.substr(main_log.size() - std::min<std::size_t>(main_log.size(), 4000));
+    }();
     PumpUntil([] { return false; }, 3s);
     EXPECT_TRUE(pal::Process::IsAlive(demo_)) << qbtest::ReadFile(said_);
     desk_.Grab(shots_, "demo_switch_launcher");

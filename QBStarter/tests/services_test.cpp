@@ -32,6 +32,14 @@ std::string MakeLauncherFolder(const std::string& name) {
     return folder;
 }
 
+// The crash reports the launcher's filter left in an installation's log folder.
+int CrashReportsIn(const std::string& folder) {
+    int reports = 0;
+    for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
+        reports += entry.path().extension() == ".txt";
+    return reports;
+}
+
 void SetMtime(const std::string& path, std::time_t when) {
     utimbuf times{when, when};
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
@@ -208,10 +216,7 @@ TEST(CrashReport, AFaultWhileALogLineIsWrittenStillEndsTheProcess) {
         WriteStarterLog(0, "Fn", "fault here");
     };
     ASSERT_NO_FATAL_FAILURE(ExpectEndedByTheFilter(CrashInChild(folder, false, fault)));
-    int reports = 0;
-    for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
-        reports += entry.path().extension() == ".txt";
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(CrashReportsIn(folder), 1);
 }
 
 // A fault that comes while a thread writes the registry, over and over (so that, nearly always, it
@@ -236,10 +241,7 @@ TEST(CrashReport, AFaultDuringARegistryWriteStillEndsTheProcess) {
         qbtest::ResetRegistry();
         const std::string folder = MakeLauncherFolder("crash_in_registry_" + std::to_string(round));
         ASSERT_NO_FATAL_FAILURE(ExpectEndedByTheFilter(CrashInChild(folder, false, fault)));
-        int reports = 0;
-        for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
-            reports += entry.path().extension() == ".txt";
-        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(CrashReportsIn(folder), 1);
         // The run is marked abnormal, or the log says why it could not be.
         pal::DWORD flag = 0;
         GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag);
@@ -255,10 +257,7 @@ TEST(CrashReport, AStackOverflowIsReported) {
     const std::string folder = MakeLauncherFolder("crash_overflow");
     ASSERT_NO_FATAL_FAILURE(
         ExpectEndedByTheFilter(CrashInChild(folder, false, [] { qbtest::OverflowTheStack(); })));
-    int reports = 0;
-    for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
-        reports += entry.path().extension() == ".txt";
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(CrashReportsIn(folder), 1);
     pal::DWORD flag = 0;
     GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag);
     EXPECT_EQ(flag, 1u);

@@ -351,7 +351,9 @@ TEST_F(LauncherEndToEnd, ADamagedHostKeyIsToldAsThisInstallationsKey) {
 // The registry's lock is a folder here, so that every write of the user's registry fails while it
 // can still be read (as on a full disk; root can write a full-permission-less file, not this).
 TEST_F(LauncherEndToEnd, ARegistryThatCannotBeWrittenIsToldBeforeTheMainProgramStarts) {
-    WriteServerFiles({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+    // The first sign-on's program must join: the launcher's own limit, as a user's, not a short
+    // one that a loaded machine misses.
+    WriteServerFiles({http_->port()});
     ASSERT_NE(StartLauncher("user2", "pw"), 0u);
     ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
     ASSERT_TRUE(NoLauncherLeft());

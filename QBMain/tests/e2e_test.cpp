@@ -213,14 +213,20 @@ protected:
         pal::Process::Wait(demo_, 30000);
     }
 
-    // The frame's close button, once the frame has finished its start (a click before that finds
-    // no button yet), and the close question it opens.
+    // The frame's close button, once the frame is shown and has finished its start (a click
+    // before that finds no button yet), and the close question it opens. A program just started
+    // by the launcher shows its frame minutes later on a loaded machine.
     std::optional<unsigned long> CloseQuestion() {
         unsigned long frame = 0;
-        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
-            if (desk_.Geometry(w).width > 600) frame = w;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                    if (desk_.Geometry(w).width > 600) frame = w;
+                return frame != 0;
+            },
+            240s);
         std::optional<unsigned long> question;
-        for (int attempt = 0; attempt < 6 && !question && frame != 0; ++attempt) {
+        for (int attempt = 0; attempt < 10 && !question && frame != 0; ++attempt) {
             PumpUntil([] { return false; }, 3s);
             const qbdesktop::WindowGeometry fg = desk_.Geometry(frame);
             desk_.Click(fg.x + fg.width - 23, fg.y + 15);
@@ -428,7 +434,7 @@ TEST_F(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
     const std::string log = shots_ + "/pictures/qbmain.log";
     // The frame's close button, then SWITCH ACCOUNT in the question.
     std::optional<unsigned long> question = CloseQuestion();
-    ASSERT_TRUE(question);
+    ASSERT_TRUE(question) << "no close question from the frame\n" << qbtest::ReadFile(said_);
     const std::string world = WorldOf(demo_);
     ASSERT_TRUE(AnswerCloseQuestion(desk_, *question, kSwitchAccountButton));
     // The main program's sign-off and end, then the launcher's start: minutes under a sanitizer.
@@ -463,9 +469,10 @@ TEST_F(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
 
     // LOGOUT in the new program's close question: the demo ends with it.
     question = CloseQuestion();
-    ASSERT_TRUE(question);
+    ASSERT_TRUE(question) << "no close question from the new program's frame\n"
+                          << qbtest::ReadFile(log).substr(before);
     ASSERT_TRUE(AnswerCloseQuestion(desk_, *question, kLogoutButton));
-    ASSERT_EQ(pal::Process::Wait(demo_, 120000), 0u) << qbtest::ReadFile(said_);
+    ASSERT_EQ(pal::Process::Wait(demo_, 240000), 0u) << qbtest::ReadFile(said_);
     EXPECT_EQ(pal::Process::ExitCode(demo_).value_or(-1), 0) << qbtest::ReadFile(said_);
 }
 

@@ -135,7 +135,14 @@ public:
         // event loop alone: once the number follows a request (one more and back), the loop runs.
         // (A desktop switch would do as well, but it shows the desktop's name in a box over the
         // middle of the screen for most of a second, where the first windows' buttons are.)
-        return desktops > 0 && SetDesktopCount(desktops + 1) && SetDesktopCount(desktops);
+        // The first key of the session comes from the server's test keyboard, whose key map the
+        // core keyboard then takes: every client is told the map changed, and the window manager
+        // lets go of its keys (Alt+F4 among them) until it has taken them again, so that a close key
+        // pressed meanwhile reached the window instead. A key that does nothing goes first, and the
+        // window manager's answer to the desktops comes after it has read that news.
+        if (desktops == 0) return false;
+        Xdotool("key shift");
+        return SetDesktopCount(desktops + 1) && SetDesktopCount(desktops);
     }
 
     const std::string& Display() const { return display_; }

@@ -123,8 +123,11 @@ function(qb_add_test name)
             set_tests_properties(${name} PROPERTIES ${properties})
         endif()
     else()
+        # The cases are listed as the program is linked; in the CI's background builds, at the
+        # lowest priority beside the tests, a sanitizer program waited over a minute for a
+        # processor to list them, which failed the build.
         gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE ${QB_TEST_DISCOVERY}
-            DISCOVERY_TIMEOUT 60
+            DISCOVERY_TIMEOUT 900
             PROPERTIES TIMEOUT ${timeout} ${properties})
     endif()
 endfunction()

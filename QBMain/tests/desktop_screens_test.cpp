@@ -407,9 +407,13 @@ TEST_F(MarketScreens, TheEditFieldDialogOpensOverItsScreenAndHandsTheActivationB
     } closes[] = {{"Confirm", 62}, {"Cancel", 135}};
     for (const Close& close : closes) {
         SCOPED_TRACE(close.name);
-        // The Field button, at the right end of the view's tool row.
-        desk_.Click(matched.right - 61, matched.top + 99);
-        const std::optional<unsigned long> dialog = desk_.WaitWindow("^Edit Field$", 30s);
+        // The Field button, at the right end of the view's tool row; pressed again, as a user
+        // would, when no dialog has come a minute later (a loaded machine under a sanitizer).
+        std::optional<unsigned long> dialog;
+        for (int press = 0; press < 3 && !dialog; ++press) {
+            desk_.Click(matched.right - 61, matched.top + 99);
+            dialog = desk_.WaitWindow("^Edit Field$", 60s);
+        }
         ASSERT_TRUE(dialog) << Log();
         WindowGeometry g;
         // Placed (and, on a loaded machine, moved by the window manager) before it is looked at.

@@ -444,9 +444,12 @@ TEST_F(DemoOnADesktop, TheDemoGoesOnThroughASwitchOfAccount) {
         for (const pal::DWORD pid : InWorld(world))
             for (const auto& info : pal::Process::List())
                 if (info.pid == pid) running += " " + info.name;
+        std::string shown;
+        for (const unsigned long w : desk_.Windows("."))
+            shown += " \"" + desk_.Xdotool("getwindowname " + std::to_string(w)) + "\"";
         const std::string main_log = qbtest::ReadFile(log);
-        return qbtest::ReadFile(said_) + "\nrunning in the demo's world:" + running +
-               "\nthe main program's log ends:\n" +
+        return qbtest::ReadFile(said_) + "\nwindows shown:" + shown +
+               "\nrunning in the demo's world:" + running + "\nthe main program's log ends:\n" +
                main_log.substr(main_log.size() - std::min<std::size_t>(main_log.size(), 4000));
     }();
     PumpUntil([] { return false; }, 3s);

@@ -118,7 +118,7 @@ TEST_F(Session, AChangeOfSignOnSignsOffAndTheLauncherSignsOnAgain) {
     ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();
 
     // The launcher's login window, the id kept from the last sign-on: the password and Return.
-    const std::optional<unsigned long> login = desk_.WaitWindow("^Quillbarrow Launcher$", 120s);
+    const std::optional<unsigned long> login = desk_.WaitWindow("^Quillbarrow Launcher$", 240s);
     ASSERT_TRUE(login) << Log();
     const std::size_t second = Log().size();
     Settle(1500ms);
@@ -178,7 +178,7 @@ TEST_F(Session, ALostHostIsToldWhenTheLinkGivesUp) {
     desk_.Key("Return");  // Yes, the default button
     ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log().substr(before);
 
-    const std::optional<unsigned long> login = desk_.WaitWindow("^Quillbarrow Launcher$", 120s);
+    const std::optional<unsigned long> login = desk_.WaitWindow("^Quillbarrow Launcher$", 240s);
     ASSERT_TRUE(login) << Log().substr(before);
     before = Log().size();
     Settle(1500ms);

@@ -536,8 +536,15 @@ def menu_trial(install, checks, keep):
             checks.check(world, "the frame comes up", up)
             if not up:
                 return
-            world.desk.xdo("key", "F10")
-            checks.check(world, "the frame's menu opens", wait(lambda: world.desk.popups(), 30))
+            # Pressed again, as a user would, when no menu has come (a loaded machine under a
+            # sanitizer).
+            opened = False
+            for _ in range(3):
+                world.desk.xdo("key", "F10")
+                opened = wait(lambda: world.desk.popups(), 40)
+                if opened:
+                    break
+            checks.check(world, "the frame's menu opens", opened)
             time.sleep(3)
             world.desk.xdo("key", "Escape", "Escape")
             checks.check(world, "the main program still runs", bool(world.programs("QBMain")))

@@ -123,6 +123,10 @@ class Desktop:
         deadline = now() + 30
         while now() < deadline:
             if "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]):
+                # The session's first key switches the core keyboard to the test keyboard's
+                # map, and the window manager lets go of its keys until it has taken them
+                # again: a key that does nothing goes first, not the first key of a walk.
+                self.xdo("key", "shift")
                 return True
             time.sleep(0.2)
         return False

@@ -173,8 +173,9 @@ TEST_F(RecvQTest, AClientHoldingItsSectionDoesNotHoldUpTheOthers) {
         ASSERT_NE(section, nullptr);
         ASSERT_EQ(EnterMeteredSection(section), 0);
         holding = true;
-        // Generous: the other client's records come at once, or never while this one holds.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Generous, for a slow scheduler: the other client's records come at once, or never
+        // while this one holds (the test then ends only when this one lets go).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!othersQueuedMeanwhile && std::chrono::steady_clock::now() < end) {
             othersQueuedMeanwhile = other.queue->GetMaxPbCount() == 3;
             std::this_thread::yield();

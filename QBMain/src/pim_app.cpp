@@ -169,7 +169,10 @@ void CPimApp::StartLauncherOnSignOff() {
                         pal::MB_OK);
         return;
     }
-    launcher_.Start(path, {});
+    // Started at the end of ExitInstance, with the restart: the launcher waits only a few seconds
+    // for this program to end before it asks the user whether to end it, and the teardown after
+    // the sign-off takes longer than that on a loaded machine.
+    launch_after_signoff_ = true;
 }
 
 int CPimApp::ExitInstance() {
@@ -188,16 +191,18 @@ int CPimApp::ExitInstance() {
         pref->SetPreferenceData();
     frame_.reset();
     pwctl_AppExitInstance();
+    lock_.Release();
+    zelmng_nlog(0, "Quillbarrow Close OK !!");
+    zelmng_logsave();
+    zelmng_logerase(30);
+    // The launcher comes last, once the program has let go of all it holds.
     const std::string path = ReadInstallPath();
+    if (!path.empty() && launch_after_signoff_) launcher_.Start(path, {});
     if (!path.empty() && restart_mode_ == 1) {
         std::vector<std::string> args;
         if (command_line_ == "CUST") args.push_back("CUST");
         if (launcher_.Start(path, args) != 0) WriteRestartFlag(1);
     }
-    lock_.Release();
-    zelmng_nlog(0, "Quillbarrow Close OK !!");
-    zelmng_logsave();
-    zelmng_logerase(30);
     Debug("Quillbarrow ExitInstance 2");
     return 0;
 }

@@ -30,7 +30,8 @@ public:
     const std::string& Project() const { return project_; }
     // The launcher starts (SWITCH ACCOUNT at sign-off, restart mode 1 at exit) run only once.
     LauncherOnce& Launcher() { return launcher_; }
-    // Called at the end of the sign-off road: starts the launcher when "RunStarter" was 1.
+    // Called at the end of the sign-off road: when "RunStarter" was 1, the launcher starts at the
+    // end of ExitInstance.
     void StartLauncherOnSignOff();
 
     // IZelUnknown
@@ -78,6 +79,7 @@ private:
     bool preferences_read_ = false;  // the user's settings were read at the start
     InstanceLock lock_;
     LauncherOnce launcher_;
+    bool launch_after_signoff_ = false;
     std::unique_ptr<CMainFrame> frame_;
 };
 

@@ -3,6 +3,7 @@
 // (saved as test artefacts).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +42,7 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "screen_menus.h"
+#include "startup.h"
 #include "vdsetting/dialogs.h"
 #include "vdsetting/vdsetting.h"
 #include "wexmain32/wexmain32.h"
@@ -56,6 +58,7 @@
 namespace {
 
 using namespace qbmain;
+using namespace std::chrono_literals;
 
 // ---- screen menus ---------------------------------------------------------------------------
 
@@ -1371,6 +1374,30 @@ TEST(MainFrame, TheSignOffClosesTheStaffsPerformanceTrace) {
     EXPECT_EQ(pal::RunMessageLoop(), 0);  // the sign-off ends the program's loop
     EXPECT_TRUE(vdd_GetITRLog()->IsClosed());
     EXPECT_TRUE(vdd_GetIPerfTrace()->IsClosed());
+}
+
+// SWITCH ACCOUNT: the launcher starts once the program has torn itself down, not at the sign-off.
+// It waits only a few seconds for the program to end before it asks whether to end it, and the
+// teardown after the sign-off takes longer than that on a loaded machine.
+TEST(MainFrame, TheLauncherOfASwitchOfAccountStartsAtTheProgramsEnd) {
+    paltest::GuiApp();
+    const std::string install = qbtest::MakeTempSubdir("switch");
+    const std::string started = install + "/started";
+    qbtest::WriteFile(install + "/QBStarter", "#!/bin/sh\necho $# > '" + started + ".new'; mv '" + started +
+                                                  ".new' '" + started + "'\n");
+    ::chmod((install + "/QBStarter").c_str(), 0755);
+    pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", install);
+    WriteRunStarter(1);
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    offline.frame.SignOff();
+    EXPECT_EQ(pal::RunMessageLoop(), 0);
+    EXPECT_FALSE(offline.app.Launcher().Started()) << "started before the program's end";
+    offline.app.ExitInstance();
+    EXPECT_TRUE(offline.app.Launcher().Started());
+    EXPECT_TRUE(paltest::PumpUntil([&] { return std::filesystem::exists(started); }, 30s));
+    EXPECT_EQ(qbtest::ReadFile(started), "0\n");  // no switches
+    EXPECT_FALSE(TakeRunStarter());
 }
 
 // The sign-off while a dialog that a command of the frame runs is up (the close came from the window

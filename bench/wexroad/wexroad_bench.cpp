@@ -943,6 +943,15 @@ struct RecordParts {
     std::int32_t totalUs = 0;
     std::int32_t us[kParts] = {};
 };
+// The records of a run whose total (from the send) falls in one bucket of the latency histogram:
+// how many, and the sums of their parts. A run's records are kept so, in a table made once, and
+// not one by one: a list of them grew in the middle of a run into fresh memory, whose first touch
+// held every subscriber up at once (for tens of milliseconds on a virtual machine, where a page's
+// first touch is dear, and again after the process had forked), and showed as the road's time.
+struct BucketParts {
+    std::uint64_t count = 0;
+    std::int64_t us[kParts] = {};
+};
 struct Stages {
     bool on = false;  // in a subscriber's window thread only
     std::int64_t roundNs = 0;
@@ -951,7 +960,7 @@ struct Stages {
     // The handling's time so far at each round's start (time, proceduresNs), the last ones.
     std::deque<std::pair<std::int64_t, std::int64_t>> rounds;
     std::unordered_map<pal::LPARAM, PostStamp> posted;
-    std::vector<RecordParts> records;
+    std::vector<BucketParts> buckets = std::vector<BucketParts>(kBuckets);
 
     void RoundStarts(std::int64_t now) {
         roundNs = now;
@@ -1035,7 +1044,10 @@ void RecordDelivered(pal::LPARAM record, std::int64_t sentNs) {
     r.us[kLoop] = us(now - p.postNs - filters - afterPost);
     r.us[kProcedures] = us(st.proceduresNs - atSend);
     r.us[kFilters] = us(filters);
-    st.records.push_back(r);
+    BucketParts& bucket = st.buckets[static_cast<std::size_t>(std::min(r.totalUs / kBucketUs, kBuckets - 1))];
+    ++bucket.count;
+    for (int i = 0; i < kParts; ++i)
+        bucket.us[i] += r.us[i];
 }
 
 // Answers the benchmark's question about the last paced run, once per question.
@@ -1045,13 +1057,16 @@ void AnswerParts(FanBoard* board, int slot) {
     const std::int64_t from = board->partFromUs.load();
     std::uint64_t count = 0;
     std::int64_t sums[kParts] = {};
-    for (const RecordParts& r : t_stages.records) {
-        if (r.totalUs < from) continue;
-        ++count;
+    // The question's least latency is the start of a bucket: the buckets from there on hold the
+    // records at or above it.
+    const auto first = static_cast<std::size_t>(std::clamp<std::int64_t>(from / kBucketUs, 0, kBuckets));
+    for (std::size_t b = first; b < t_stages.buckets.size(); ++b) {
+        const BucketParts& bucket = t_stages.buckets[b];
+        count += bucket.count;
         for (int i = 0; i < kParts; ++i)
-            sums[i] += r.us[i];
+            sums[i] += bucket.us[i];
     }
-    t_stages.records.clear();
+    std::fill(t_stages.buckets.begin(), t_stages.buckets.end(), BucketParts{});
     board->partCount[slot].store(count);
     for (int i = 0; i < kParts; ++i)
         board->partUs[slot][i].store(sums[i]);

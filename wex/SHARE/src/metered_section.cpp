@@ -133,6 +133,18 @@ int EnterMeteredSection(MSECT* lpMetSect) {
     }
 }
 
+int TryEnterMeteredSection(MSECT* lpMetSect) {
+    if (lpMetSect == nullptr) return -1;
+    MSECT_STATE* state = lpMetSect->lpSharedInfo;
+    GetMeteredSectionLock(lpMetSect);
+    // A free count that a woken waiter has yet to take is its: taking it would send it back to
+    // sleep.
+    const bool free = state->lAvailableCount >= 1 && state->lThreadsWaiting <= 0;
+    if (free) Word(state->lAvailableCount).fetch_sub(1, std::memory_order_relaxed);
+    ReleaseMeteredSectionLock(lpMetSect);
+    return free ? 0 : static_cast<int>(pal::WAIT_TIMEOUT);
+}
+
 int LeaveMeteredSection(MSECT* lpMetSect) {
     if (lpMetSect == nullptr) return 0;
     MSECT_STATE* state = lpMetSect->lpSharedInfo;

@@ -68,10 +68,13 @@ void RemoveTimer(pal::UINT_PTR id) {
     Timers().items.erase(id);
 }
 
-// Holds the queue's metered section; Leave() gives it back before the scope ends.
+// Holds the queue's metered section; Leave() gives it back before the scope ends. Without
+// `wait`, the section is taken only when it is free at once.
 class SectionHold {
 public:
-    explicit SectionHold(MSECT* section) : section_(section), held_(EnterMeteredSection(section) == 0) {}
+    explicit SectionHold(MSECT* section, bool wait = true)
+        : section_(section),
+          held_((wait ? EnterMeteredSection(section) : TryEnterMeteredSection(section)) == 0) {}
     ~SectionHold() { Leave(); }
     SectionHold(const SectionHold&) = delete;
     SectionHold& operator=(const SectionHold&) = delete;
@@ -420,8 +423,8 @@ int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
     return AddPBs(&pRecord, 1, plCount, nullptr);
 }
 
-int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount,
-                      int* pnAdded) {
+int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded,
+                      bool bWait) {
     if (pnAdded != nullptr) *pnAdded = 0;
     if (ppRecords == nullptr || nRecords <= 0 || ppRecords[0] == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
@@ -449,7 +452,11 @@ int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::in
     while (result == 0 && added < nRecords) {
         BackNextStep(kPbRecordsPerHold);
         if (added > 0) HandOverMeteredSection(m_pMSect);
-        SectionHold hold(m_pMSect);
+        SectionHold hold(m_pMSect, bWait || added > 0);
+        if (!hold.held() && !bWait && added == 0 && m_pMSect != nullptr) {
+            result = kPbSectionBusy;
+            break;
+        }
         if (!hold.held()) {
             ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
             result = -4;

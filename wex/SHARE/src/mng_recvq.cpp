@@ -122,6 +122,11 @@ void CMngRecvQ::AddPBsToEach(std::span<PbBatch> batches) {
     // One queue after the other, on this thread: with the queues' memory there before the
     // records are written (CMngQItem::OpenPbMap), a queue is filled faster than other threads
     // can be woken to share the work, and the processors are left to the clients.
+    // A client holds its queue's section while it takes its records, and one put off the
+    // processor there holds it for as long: waited for in turn, it held up every client after it
+    // in the batch, and their records with it. A queue whose section is held (or awaited) is left
+    // for a second round, after the others; its own records keep their order.
+    m_busyBatches.clear();
     for (PbBatch& batch : batches) {
         batch.nAdded = 0;
         auto it = m_mapClients.find(batch.dwCookie);
@@ -132,8 +137,13 @@ void CMngRecvQ::AddPBsToEach(std::span<PbBatch> batches) {
             continue;
         }
         batch.nResult = it->second->AddPBs(batch.records.data(), static_cast<int>(batch.records.size()),
-                                           &batch.lCount, &batch.nAdded);
+                                           &batch.lCount, &batch.nAdded, /*bWait=*/false);
+        if (batch.nResult == CMngQItem::kPbSectionBusy) m_busyBatches.emplace_back(&batch, it->second.get());
     }
+    for (auto [batch, queue] : m_busyBatches)
+        batch->nResult = queue->AddPBs(batch->records.data(), static_cast<int>(batch->records.size()),
+                                       &batch->lCount, &batch->nAdded);
+    m_busyBatches.clear();
 }
 
 bool CMngRecvQ::ClaimPbFullReport(pal::DWORD dwCookie) {

@@ -118,6 +118,25 @@ TEST(MeteredSection, IsNotRecursive) {
     EXPECT_EQ(second.load(), 0);
 }
 
+// A try takes a free count and nothing else: a held count, or a free one a woken waiter has yet
+// to take, is left as it is, and the try does not wait or count itself among the waiters.
+TEST(MeteredSection, TryTakesOnlyAFreeCountNobodyWaitsFor) {
+    EXPECT_EQ(TryEnterMeteredSection(nullptr), -1);
+    Section s = Make(1, "VIZOZIQ/METERED/try");
+    Section other = Make(1, "VIZOZIQ/METERED/try");
+    ASSERT_TRUE(s && other);
+    ASSERT_EQ(TryEnterMeteredSection(s.get()), 0);
+    EXPECT_EQ(TryEnterMeteredSection(other.get()), static_cast<int>(pal::WAIT_TIMEOUT));
+    EXPECT_EQ(Waiting(s), 0);
+    EXPECT_EQ(LeaveMeteredSection(s.get()), 1);
+    std::atomic_ref<std::int32_t>(s->lpSharedInfo->lThreadsWaiting).store(1);
+    EXPECT_EQ(TryEnterMeteredSection(other.get()), static_cast<int>(pal::WAIT_TIMEOUT));
+    EXPECT_EQ(+s->lpSharedInfo->lAvailableCount, 1);
+    std::atomic_ref<std::int32_t>(s->lpSharedInfo->lThreadsWaiting).store(0);
+    ASSERT_EQ(TryEnterMeteredSection(other.get()), 0);
+    EXPECT_EQ(LeaveMeteredSection(other.get()), 1);
+}
+
 // Several threads, each on its own handle of the name, take turns; a lost wake-up would leave
 // a thread asleep while the count is free and the test would never end.
 TEST(MeteredSection, ManyUsersTakeTurnsWithoutLosingAWakeUp) {

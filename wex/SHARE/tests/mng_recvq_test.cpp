@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "paltest/recorder.h"
@@ -145,6 +148,56 @@ TEST_F(RecvQTest, NotifyAllSkipsAFullQueueAndGoesOn) {
     EXPECT_EQ(owner_.killed, std::vector<std::int32_t>{static_cast<std::int32_t>(full.cookie)});
     ASSERT_EQ(third.queue->TakeRP(rp.get()), 0);
     EXPECT_EQ(+rp->lPartCode, -3);
+}
+
+// A client holds its queue's section while it takes its records; put off the processor there,
+// it holds the section for as long. The records of the clients after it in a batch do not wait
+// for it: they are queued first, and the held queue is filled once its client lets go.
+TEST_F(RecvQTest, AClientHoldingItsSectionDoesNotHoldUpTheOthers) {
+    Client& held = Attach("A");
+    Client& other = Attach("B");
+    std::vector<MEM_PB_HEAD> records(3, MakePublication("quote"));
+    std::vector<PbBatch> batches(2);
+    batches[0].dwCookie = held.cookie;  // the held queue comes first
+    batches[1].dwCookie = other.cookie;
+    for (PbBatch& batch : batches)
+        for (MEM_PB_HEAD& record : records)
+            batch.records.push_back(&record);
+
+    char name[QUEUE_NAME_LEN] = {};
+    held.queue->GetMeteredName(name);
+    std::atomic<bool> holding{false};
+    bool othersQueuedMeanwhile = false;
+    std::thread client([&] {
+        MSECT* section = CreateMeteredSection(1, name);
+        ASSERT_NE(section, nullptr);
+        ASSERT_EQ(EnterMeteredSection(section), 0);
+        holding = true;
+        // Generous: the other client's records come at once, or never while this one holds.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!othersQueuedMeanwhile && std::chrono::steady_clock::now() < end) {
+            othersQueuedMeanwhile = other.queue->GetMaxPbCount() == 3;
+            std::this_thread::yield();
+        }
+        LeaveMeteredSection(section);
+        CloseMeteredSection(section);
+    });
+    wexshare_test::SpinUntil([&] { return holding.load(); });
+    recvq_.AddPBsToEach(batches);
+    client.join();
+
+    EXPECT_TRUE(othersQueuedMeanwhile) << "the other client's records waited for the held section";
+    for (const PbBatch& batch : batches) {
+        EXPECT_EQ(batch.nResult, 0);
+        EXPECT_EQ(batch.nAdded, 3);
+        EXPECT_EQ(batch.lCount, 3);
+    }
+    EXPECT_EQ(held.queue->GetMaxPbCount(), 3);
+    // Each client was told once, after its records.
+    EXPECT_TRUE(held.window->WaitFor(WexRpPbMessage()));
+    EXPECT_TRUE(other.window->WaitFor(WexRpPbMessage()));
+    EXPECT_EQ(held.window->MessagesOf(WexRpPbMessage()).size(), 1u);
+    EXPECT_EQ(other.window->MessagesOf(WexRpPbMessage()).size(), 1u);
 }
 
 }  // namespace

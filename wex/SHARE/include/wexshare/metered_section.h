@@ -38,6 +38,9 @@ MSECT* CreateMeteredSection(std::int32_t lInitialCount, const char* lpName);
 // 0 when the count is taken (blocks until it is free); -1 for a null section;
 // pal::WAIT_TIMEOUT should the wait time out.
 int EnterMeteredSection(MSECT* lpMetSect);
+// Takes the count only when it is free now and no thread waits for it: 0; pal::WAIT_TIMEOUT
+// when it is held or awaited (nothing waits, nothing changes); -1 for a null section.
+int TryEnterMeteredSection(MSECT* lpMetSect);
 // 1 when the count was given back; 0 for a null section, or when no count is held
 // (last error ERROR_INVALID_PARAMETER, state unchanged).
 int LeaveMeteredSection(MSECT* lpMetSect);

@@ -81,8 +81,12 @@ public:
     // client waiting to take gets the section between two holds), with at most one notice,
     // after the last: 0 when all went in, else AddPB's code for the first that did not.
     // *plCount is the count of the mapping written last, *pnAdded (when given) the records queued.
+    // Without bWait, a section that is held (or awaited) at the first hold queues nothing and
+    // answers kPbSectionBusy; once the first part is in, the rest waits for the section as usual.
     static constexpr int kPbRecordsPerHold = 64;
-    int AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded);
+    static constexpr int kPbSectionBusy = 1;
+    int AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded,
+               bool bWait = true);
     // Whether a full publication mapping is to be reported now: true once, then false until
     // the client has drained its publications (AddPB then finds both mappings empty).
     bool ClaimPbFullReport();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/thread_check.h"
@@ -78,6 +79,7 @@ public:
 
 private:
     std::map<pal::DWORD, std::unique_ptr<CMngQItem>> m_mapClients;
+    std::vector<std::pair<PbBatch*, CMngQItem*>> m_busyBatches;  // AddPBsToEach's second round
     CBaseObject* m_pOwner = nullptr;
     pal::ThreadOwner m_thread;  // the clients' queues are served on the thread that made this
 };

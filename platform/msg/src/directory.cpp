@@ -444,6 +444,8 @@ HWND Directory::Add(std::string_view class_name, std::string_view title, DWORD t
     e.parent = 0;
     e.start_time = impl_->self_start;
     CopyText(e.class_name, kClassBytes, class_name);
+    // A free entry has no writer: whatever its counter was left at, it starts even.
+    std::atomic_ref<std::uint32_t>(e.title_seq).store(0, std::memory_order_relaxed);
     StoreTitle(e, title);
     if (slot >= impl_->header().slot_high) impl_->header().slot_high = slot + 1;
     publish(handle);

@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -339,6 +340,8 @@ BOOL GetCursorPos(POINT* point) {
 struct CWnd::Tracking {
     DWORD flags = 0;
     QTimer hover;
+    // When a top-level window's paint was first held back behind its thread's messages.
+    std::optional<std::chrono::steady_clock::time_point> paint_held_since;
 };
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
@@ -628,7 +631,38 @@ CWnd* ModalBoxOf(const QWidget* top) {
 
 }  // namespace
 
+namespace {
+
+// The longest a window's paint waits behind a stream of messages that never lets up.
+constexpr auto kPaintHoldLimit = std::chrono::milliseconds(20);
+
+// A window's paint (Qt's request to repaint a top-level window and what lies in it) waits while
+// its thread has messages at hand, as WM_PAINT comes only once a thread's queue is empty: a
+// window shown each record of a stream paints once after the records that came together, not
+// between them, and the records do not wait behind a paint (on an X server each paint waits
+// for the server). Unlike WM_PAINT it waits at most kPaintHoldLimit, so that a window under a
+// constant stream still paints. True when the request was put back for later.
+bool HoldPaint(QWidget* window, std::optional<std::chrono::steady_clock::time_point>& held_since) {
+    if (!HasWaitingMessages()) {
+        held_since.reset();
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!held_since) {
+        held_since = now;
+    } else if (now - *held_since >= kPaintHoldLimit) {
+        held_since.reset();
+        return false;
+    }
+    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    return true;
+}
+
+}  // namespace
+
 bool CWnd::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && isWindow() && HoldPaint(this, tracking_->paint_held_since))
+        return true;
     HandlerScope scope(this);
     // A click on a window that a box disabled brings the box forward with the keyboard, as the
     // window manager has just given the keyboard to the clicked window, which takes no keys.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -495,6 +496,70 @@ TEST_F(WndTest, PaintingGoesThroughWmPaintIntoThePicture) {
         dc.SetPixel(0, 0, RGB(0, 255, 0));
     }
     EXPECT_EQ(paltest::PixelAt(paltest::Grab(host), 100, 10), RGB(0, 255, 0));
+}
+
+// A window shown each record of a stream of posted messages (each handler posts the next, as
+// records keep coming) paints after the messages at hand, not between them: at most once for
+// every stretch it held its paint back, and last with the stream's last text.
+TEST_F(WndTest, PaintsWaitForThePostedMessagesAtHand) {
+    class Cell : public Probe {
+    public:
+        Cell() : Probe("cell") {}
+        std::string painted;
+
+    protected:
+        void OnPaint() override {
+            painted = GetWindowText();
+            Probe::OnPaint();
+        }
+    };
+    class Stream : public Host {
+    public:
+        Cell cell;
+        int left = 0;
+        std::chrono::steady_clock::time_point until{};  // or, when set, goes on until then
+        pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message != pal::WM_USER + 50) return Host::WindowProc(message, wParam, lParam);
+            cell.SetWindowText(std::to_string(--left).c_str());
+            cell.Invalidate();  // the cell shows its text
+            if (until != std::chrono::steady_clock::time_point{}) {
+                if (std::chrono::steady_clock::now() < until)
+                    PostMessage(pal::WM_USER + 50);
+                else
+                    left = 0;
+            } else if (left > 0) {
+                PostMessage(pal::WM_USER + 50);
+            }
+            return 0;
+        }
+    };
+    constexpr int kRecords = 3000;
+    constexpr auto kHoldLimit = std::chrono::milliseconds(20);  // the longest a paint waits
+    Stream stream;
+    ASSERT_TRUE(
+        stream.cell.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 70, 50), &stream, 1));
+    paltest::Grab(stream);
+    const int before = stream.cell.paints;
+
+    stream.left = kRecords;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(stream.PostMessage(pal::WM_USER + 50));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return stream.left == 0; }, 60000));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const int during = stream.cell.paints - before;
+    // The loop takes the stream in rounds of some tens of messages; a paint between every two
+    // rounds would exceed this.
+    EXPECT_LE(during, elapsed / kHoldLimit + 2)
+        << "over " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+    ASSERT_TRUE(paltest::WaitUntil([&] { return stream.cell.painted == "0"; }));
+
+    // A stream that never lets up still gets its window painted now and then.
+    const int painted_before = stream.cell.paints;
+    stream.left = 1 << 30;
+    stream.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    ASSERT_TRUE(stream.PostMessage(pal::WM_USER + 50));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return stream.left == 0; }, 60000));
+    EXPECT_GE(stream.cell.paints - painted_before, 3);
 }
 
 TEST_F(WndTest, ScrollWindowMovesThePictureAndInvalidatesTheRest) {

@@ -10,8 +10,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -29,7 +34,9 @@ namespace pal::msgimpl {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x57444C50;  // "PLDW"
-constexpr std::uint32_t kVersion = 1;
+// The layout's version is part of the mapping's name as well, so that a program of another build
+// never shares a table whose rules it does not keep (a mapping outlives its processes).
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kSlots = 16384;
 constexpr std::uint32_t kMaxAtoms = 4096;
 constexpr std::uint32_t kFirstHandle = 0x10000;  // keeps clear of the small special values
@@ -56,11 +63,13 @@ struct Entry {
     std::uint32_t parent;
     std::uint64_t start_time;  // of the process, to tell a reused pid
     std::uint32_t title_len;   // full length; the text keeps at most kTitleBytes - 1 bytes
-    std::uint32_t unused;
+    std::uint32_t title_seq;   // odd while the title changes (see StoreTitle)
     char class_name[kClassBytes];
-    char title[kTitleBytes];
+    std::uint64_t title[kTitleBytes / 8];  // text, read and written a word at a time
 };
 static_assert(sizeof(Entry) == 288);
+static_assert(offsetof(Entry, title) % alignof(std::uint64_t) == 0);
+static_assert(sizeof(Entry) % alignof(std::uint64_t) == 0);
 
 struct Atom {
     char name[kAtomBytes];
@@ -87,10 +96,78 @@ std::string_view Text(const char* s, std::size_t capacity) {
     return {s, ::strnlen(s, capacity)};
 }
 
+// A window's title changes often (a control showing each price it is given) and only its own
+// process changes it, so a change takes no directory lock: the title is guarded by its own
+// sequence counter instead, odd while a change is under way. A reader copies the title and
+// keeps the copy only when the counter was even and the same before and after, so it sees the
+// old title or the new one whole, never a mix. Writers of one entry (threads of its process)
+// take turns by moving the counter to odd themselves.
+void StoreTitle(Entry& e, std::string_view title) {
+    std::atomic_ref<std::uint32_t> seq(e.title_seq);
+    std::uint32_t s = seq.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((s & 1u) != 0) {
+            ::sched_yield();
+            s = seq.load(std::memory_order_relaxed);
+        } else if (seq.compare_exchange_weak(s, s + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+            break;
+        }
+    }
+    std::atomic_thread_fence(std::memory_order_release);
+    char text[kTitleBytes];
+    CopyText(text, kTitleBytes, title);
+    for (std::size_t i = 0; i < kTitleBytes / 8; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i * 8, 8);
+        std::atomic_ref<std::uint64_t>(e.title[i]).store(word, std::memory_order_relaxed);
+    }
+    std::atomic_ref<std::uint32_t>(e.title_len)
+        .store(static_cast<std::uint32_t>(title.size()), std::memory_order_relaxed);
+    seq.store(s + 2, std::memory_order_release);
+}
+
+struct TitleCopy {
+    std::uint32_t length = 0;  // the full length, as the entry keeps it
+    char text[kTitleBytes] = {};
+
+    std::string_view view() const { return Text(text, kTitleBytes); }
+};
+
+// A whole copy of the title of `e`; nothing when a change never finished within a second (its
+// writer died in the middle of it, or is held up that long).
+std::optional<TitleCopy> LoadTitle(const Entry& entry) {
+    auto& e = const_cast<Entry&>(entry);  // read only: std::atomic_ref wants a mutable object
+    std::atomic_ref<std::uint32_t> seq(e.title_seq);
+    TitleCopy copy;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (std::uint32_t tries = 1;; ++tries) {
+        const std::uint32_t before = seq.load(std::memory_order_acquire);
+        if ((before & 1u) == 0) {
+            for (std::size_t i = 0; i < kTitleBytes / 8; ++i) {
+                const std::uint64_t word =
+                    std::atomic_ref<std::uint64_t>(e.title[i]).load(std::memory_order_relaxed);
+                std::memcpy(copy.text + i * 8, &word, 8);
+            }
+            copy.length = std::atomic_ref<std::uint32_t>(e.title_len).load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (seq.load(std::memory_order_relaxed) == before) {
+                copy.text[kTitleBytes - 1] = '\0';
+                return copy;
+            }
+        }
+        if (tries % 64 == 0) {
+            if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
+            ::sched_yield();
+        }
+    }
+}
+
 bool TitleMatches(const Entry& e, std::string_view title) {
-    if (e.title_len != title.size()) return false;
+    const auto copy = LoadTitle(e);
+    if (!copy || copy->length != title.size()) return false;
     const std::size_t kept = std::min<std::size_t>(title.size(), kTitleBytes - 1);
-    return EqualNoCase(Text(e.title, kTitleBytes), title.substr(0, kept));
+    return EqualNoCase(copy->view(), title.substr(0, kept));
 }
 
 std::string CounterFilePath() {
@@ -312,7 +389,8 @@ Directory& Directory::Instance() {
 
 Directory::Directory() : impl_(std::make_unique<Impl>()) {
     impl_->self_start = ProcessStartTime(impl_->self_pid);
-    if (!impl_->mutex.Open("pal.windows.lock") || !impl_->shm.Open("pal.windows", kMapSize)) {
+    if (!impl_->mutex.Open("pal.windows.lock") ||
+        !impl_->shm.Open("pal.windows." + std::to_string(kVersion), kMapSize)) {
         pal::OutputDebugString("pal: the window directory cannot be opened");
         return;
     }
@@ -365,12 +443,14 @@ HWND Directory::Add(std::string_view class_name, std::string_view title, DWORD t
     e.tid = tid;
     e.parent = 0;
     e.start_time = impl_->self_start;
-    e.title_len = static_cast<std::uint32_t>(title.size());
     CopyText(e.class_name, kClassBytes, class_name);
-    CopyText(e.title, kTitleBytes, title);
+    // A free entry has no writer: whatever its counter was left at, it starts even.
+    std::atomic_ref<std::uint32_t>(e.title_seq).store(0, std::memory_order_relaxed);
+    StoreTitle(e, title);
     if (slot >= impl_->header().slot_high) impl_->header().slot_high = slot + 1;
     publish(handle);
-    e.hwnd = handle;
+    // Last, so that a change of title (which takes no lock) finds the entry whole.
+    std::atomic_ref<std::uint32_t>(e.hwnd).store(handle, std::memory_order_release);
     return handle;
 }
 
@@ -391,12 +471,13 @@ void Directory::RemoveProcess(DWORD pid) {
 
 bool Directory::SetTitle(HWND hwnd, std::string_view title) {
     if (!impl_->ready || hwnd == 0) return false;
-    Impl::Lock lock(impl_->mutex);
-    if (!lock.owned()) return false;
+    // No directory lock (see StoreTitle). Only the window's own process changes its title, and
+    // its entry stays while the window lives: others clear it only when the process has ended.
     Entry& e = impl_->entries()[hwnd % kSlots];
-    if (e.hwnd != hwnd) return false;
-    e.title_len = static_cast<std::uint32_t>(title.size());
-    CopyText(e.title, kTitleBytes, title);
+    if (std::atomic_ref<std::uint32_t>(e.hwnd).load(std::memory_order_acquire) != hwnd ||
+        e.pid != impl_->self_pid)
+        return false;
+    StoreTitle(e, title);
     return true;
 }
 
@@ -436,7 +517,7 @@ std::optional<DirInfo> Directory::Read(HWND hwnd, bool (*connected)(DWORD pid), 
     info.parent = e.parent;
     if (texts) {
         info.class_name = std::string(Text(e.class_name, kClassBytes));
-        info.title = std::string(Text(e.title, kTitleBytes));
+        if (auto copy = LoadTitle(e)) info.title = std::string(copy->view());
     }
     return info;
 }

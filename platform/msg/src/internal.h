@@ -141,6 +141,8 @@ public:
               bool block);
     // On this thread: runs every queued sent item.
     void DrainSent();
+    // On this thread: messages queued, or ready on the thread's set and not read yet.
+    bool HasWaiting();
     void RunItem(const SentItemPtr& item);
     // On this thread: reads the thread's connections (their messages join the queues), runs the
     // sent items, then delivers the posted messages that were queued when it started.

@@ -368,6 +368,11 @@ int RunMessageLoop() {
     return frame.quit_code;
 }
 
+bool HasWaitingMessages() {
+    auto queue = ThreadQueue::Current();
+    return queue && queue->HasWaiting();
+}
+
 INT_PTR RunModalLoop(HWND hwnd) {
     auto entry = LocalFind(hwnd);
     if (!entry || !entry->owner->IsCurrent()) {

@@ -642,6 +642,14 @@ void ThreadQueue::DrainSent() {
     }
 }
 
+bool ThreadQueue::HasWaiting() {
+    // What the loop's wait found on the set is read by the round its notifier starts, which may
+    // come after other work of the same turn of the loop.
+    if (!loop_ready_.empty()) return true;
+    pal::MutexLock lock(mutex_);
+    return !posted_.empty() || !sent_.empty();
+}
+
 void ThreadQueue::RunItem(const SentItemPtr& item) {
     LRESULT result = 0;
     ++in_send;

@@ -12,6 +12,9 @@
 //       "PAL_TEST_PING" (hwnd, n)  posts "PAL_TEST_PONG" (0, n + 1) to hwnd (again while refused)
 //       WM_USER+6 (hwnd or 0)      makes a window whose parent is hwnd (0: the server window) and
 //                                  answers its handle
+//       WM_USER+7 (n)              (posted) changes its title n times in turn to <title>-aaa…,
+//                                  <title>-bbb… (as long) and <title>-ccc (shorter), then to
+//                                  <title>-done
 
 #include <QCoreApplication>
 
@@ -74,6 +77,15 @@ public:
             if (child->CreateHandle("PalChildChild") == 0) return 0;
             child->SetHandleParent(wParam != 0 ? static_cast<HWND>(wParam) : GetSafeHwnd());
             return child->GetSafeHwnd();
+        }
+        if (msg == WM_USER + 7) {
+            const std::string base = HandleTitle();
+            const std::string titles[] = {base + "-" + std::string(120, 'a'),
+                                          base + "-" + std::string(120, 'b'), base + "-ccc"};
+            for (WPARAM i = 0; i < wParam; ++i)
+                SetHandleTitle(titles[i % 3]);
+            SetHandleTitle(base + "-done");
+            return 0;
         }
         if (msg == WM_CLOSE) PostQuitMessage(0);
         return 0;

@@ -15,6 +15,7 @@
 
 #include "pal/error.h"
 #include "pal/message.h"
+#include "pal/sync.h"
 #include "paltest/recorder.h"
 #include "test_app.h"
 
@@ -272,6 +273,42 @@ TEST(LocalMessages, FindWindowMatchesClassAndTitleWithoutCase) {
     DWORD pid = 0;
     EXPECT_EQ(GetWindowThreadProcessId(a.hwnd(), &pid), GetCurrentThreadId());
     EXPECT_EQ(pid, static_cast<DWORD>(::getpid()));
+}
+
+// A window's text may change with every record it shows: the change must not wait for the
+// machine-wide directory lock, which every process's window lookups take. A thread stands in
+// for another process holding that lock.
+TEST(LocalMessages, ATitleChangesWhileTheDirectoryIsHeldElsewhere) {
+    RecorderTarget window("PalA", "Before");
+    ASSERT_NE(window.hwnd(), 0u);
+
+    std::atomic<bool> holding{false};
+    std::promise<bool> taken;
+    std::promise<void> done;
+    std::thread holder([&, finished = done.get_future()] {
+        pal::NamedMutex lock;
+        if (!lock.Open("pal.windows.lock") || lock.Wait(pal::INFINITE) != WAIT_OBJECT_0) {
+            taken.set_value(false);
+            return;
+        }
+        holding = true;
+        taken.set_value(true);
+        finished.wait_for(std::chrono::seconds(10));
+        holding = false;
+        lock.Release();
+    });
+    if (!taken.get_future().get()) {
+        holder.join();
+        FAIL() << "the directory lock could not be taken";
+    }
+    EXPECT_TRUE(window.SetHandleTitle("After"));
+    const bool changed_while_held = holding.load();
+    done.set_value();
+    holder.join();
+    EXPECT_TRUE(changed_while_held);
+    EXPECT_EQ(window.HandleTitle(), "After");
+    EXPECT_EQ(FindWindow("PalA", "after"), window.hwnd());
+    EXPECT_EQ(FindWindow("PalA", "Before"), 0u);
 }
 
 TEST(LocalMessages, ParentChainFollowsTheDirectory) {

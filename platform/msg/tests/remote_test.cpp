@@ -380,6 +380,40 @@ TEST(RemoteMessages, ParentChainsCrossProcesses) {
     EXPECT_FALSE(IsChildHandle(server, leaf.hwnd()));
 }
 
+// Another process changes its window's title as fast as it can while this one reads it and looks
+// the window up by title: every read is one of the titles whole, and the last title finds it.
+TEST(RemoteMessages, AWindowWhoseTitleChangesIsReadWholeAndFoundByItsNewTitle) {
+    const std::string title = UniqueTitle("pal-retitle");
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+    const std::string a = title + "-" + std::string(120, 'a');
+    const std::string b = title + "-" + std::string(120, 'b');
+    const std::string c = title + "-ccc";
+    const std::string done = title + "-done";
+    const std::set<std::string> expected{title, a, b, c, done};
+
+    ASSERT_TRUE(PostMessage(hwnd, WM_USER + 7, 2000000, 0));
+    int unexpected = 0;
+    std::string last;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (last != done && std::chrono::steady_clock::now() < limit) {
+        last = GetWindowTitle(hwnd);
+        if (expected.count(last) == 0 && ++unexpected <= 3) ADD_FAILURE() << "a torn title: " << last;
+        for (const auto* t : {&a, &c}) {
+            const HWND found = FindWindow(nullptr, t->c_str());
+            if (found != 0 && found != hwnd) ADD_FAILURE() << "another window found by " << t->substr(0, 30);
+        }
+    }
+    EXPECT_EQ(unexpected, 0);
+    ASSERT_EQ(last, done);
+    EXPECT_EQ(FindWindow(nullptr, done.c_str()), hwnd);
+    EXPECT_EQ(FindWindow("PalChildServer", title.c_str()), 0u);
+    EXPECT_EQ(FindWindow(nullptr, c.c_str()), 0u);
+    EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.WaitForExit(), 0);
+}
+
 TEST(RemoteMessages, HungAndDeadPeersDoNotBlockTheCaller) {
     const std::string title = UniqueTitle("pal-hung");
     Child child("server", title);

@@ -292,6 +292,10 @@ QB_EXPORT BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wParam, LPARA
 QB_EXPORT void PostQuitMessage(int exit_code);
 // Runs the calling thread's message loop until WM_QUIT; returns its exit code.
 QB_EXPORT int RunMessageLoop();
+// True when the calling thread has messages at hand that its loop has not delivered yet: posted
+// or sent ones, or what its connections and watches have ready and the loop's current round has
+// not read. A window's paint waits while there are, as WM_PAINT comes only to an empty queue.
+QB_EXPORT bool HasWaitingMessages();
 // Runs a nested loop for `hwnd` (owned by the calling thread) until EndModalLoop(hwnd, result)
 // or WM_QUIT; returns the result, or kModalLoopQuit after WM_QUIT, which is posted again so that
 // the outer loop ends too. Also ends (kModalLoopQuit) when the handle is destroyed.

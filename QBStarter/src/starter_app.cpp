@@ -89,7 +89,10 @@ int WaitForProgramEnd(const std::string& name) {
 int AskToEndRunningProgram(const std::string& name) {
     const pal::DWORD pid = FirstProcessByName(name);
     if (pid == 0) return 0;
-    if (pal::Process::Wait(pid, 2000) == pal::WAIT_OBJECT_0) return 1;
+    // A program that ended meanwhile leaves nothing to ask about: start-up goes on. (Ending
+    // start-up here left the user with no login window and nothing running, as when the program
+    // that started this launcher at its sign-off took more than five seconds to end.)
+    if (pal::Process::Wait(pid, 2000) == pal::WAIT_OBJECT_0) return 0;
     const std::string question =
         pal::Resources::LoadString(kResourceModule, 122)
             .value_or("The same program (%s) is already running. Are you sure you want to exit the program?");

@@ -62,11 +62,11 @@ protected:
         }
     }
     // A running process of that name in this session.
-    pal::DWORD Run(const std::string& name) {
+    pal::DWORD Run(const std::string& name, const std::string& seconds = "100") {
         const std::string dir =
             qbtest::MakeTempSubdir(qbtest::PerTest("bin_" + name + std::to_string(started_.size())));
         fs::copy_file("/bin/sleep", dir + "/" + name);
-        const pal::DWORD pid = pal::Process::Spawn(dir + "/" + name, {"100"});
+        const pal::DWORD pid = pal::Process::Spawn(dir + "/" + name, {seconds});
         started_.push_back(pid);
         for (int i = 0; i < 500 && FirstProcessByName(name) != pid; ++i)
             ::usleep(10000);
@@ -79,6 +79,16 @@ protected:
     std::vector<pal::DWORD> started_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
+
+// A main program that ends after the launcher's first wait (five seconds) and within its second
+// (two more) has ended: nothing is asked and the start goes on.
+TEST_F(StarterAppTest, AMainProgramThatEndsWhileTheLauncherWaitsLetsTheStartGoOn) {
+    const pal::DWORD main = Run("QBMain", "6");
+    CduDaduvuvApp app("", trade_ + "/QBStarter");
+    EXPECT_EQ(app.CheckMainProgram(), 0);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(pal::Process::IsAlive(main));
+}
 
 TEST_F(StarterAppTest, ASecondLauncherWithAutostartEndsTheFirstWithoutAsking) {
     const pal::DWORD first = Run("QBStarter");

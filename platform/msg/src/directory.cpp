@@ -102,6 +102,11 @@ std::string_view Text(const char* s, std::size_t capacity) {
 // keeps the copy only when the counter was even and the same before and after, so it sees the
 // old title or the new one whole, never a mix. Writers of one entry (threads of its process)
 // take turns by moving the counter to odd themselves.
+//
+// No fences (the thread sanitizer does not model them): the text is stored with release and
+// loaded with acquire, on this machine plain moves. A reader that loads any word of a change
+// thereby sees the counter's odd value that came before it, so its second look at the counter
+// differs from its first.
 void StoreTitle(Entry& e, std::string_view title) {
     std::atomic_ref<std::uint32_t> seq(e.title_seq);
     std::uint32_t s = seq.load(std::memory_order_relaxed);
@@ -114,16 +119,15 @@ void StoreTitle(Entry& e, std::string_view title) {
             break;
         }
     }
-    std::atomic_thread_fence(std::memory_order_release);
     char text[kTitleBytes];
     CopyText(text, kTitleBytes, title);
     for (std::size_t i = 0; i < kTitleBytes / 8; ++i) {
         std::uint64_t word;
         std::memcpy(&word, text + i * 8, 8);
-        std::atomic_ref<std::uint64_t>(e.title[i]).store(word, std::memory_order_relaxed);
+        std::atomic_ref<std::uint64_t>(e.title[i]).store(word, std::memory_order_release);
     }
     std::atomic_ref<std::uint32_t>(e.title_len)
-        .store(static_cast<std::uint32_t>(title.size()), std::memory_order_relaxed);
+        .store(static_cast<std::uint32_t>(title.size()), std::memory_order_release);
     seq.store(s + 2, std::memory_order_release);
 }
 
@@ -146,11 +150,10 @@ std::optional<TitleCopy> LoadTitle(const Entry& entry) {
         if ((before & 1u) == 0) {
             for (std::size_t i = 0; i < kTitleBytes / 8; ++i) {
                 const std::uint64_t word =
-                    std::atomic_ref<std::uint64_t>(e.title[i]).load(std::memory_order_relaxed);
+                    std::atomic_ref<std::uint64_t>(e.title[i]).load(std::memory_order_acquire);
                 std::memcpy(copy.text + i * 8, &word, 8);
             }
-            copy.length = std::atomic_ref<std::uint32_t>(e.title_len).load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            copy.length = std::atomic_ref<std::uint32_t>(e.title_len).load(std::memory_order_acquire);
             if (seq.load(std::memory_order_relaxed) == before) {
                 copy.text[kTitleBytes - 1] = '\0';
                 return copy;

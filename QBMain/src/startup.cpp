@@ -3,8 +3,6 @@
 #include "startup.h"
 #include "internal.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,32 +264,6 @@ bool SignonCommand() {
         ZLOG_ERR0(kLog, "WexGetData(INFO_ISSIGNON) fail");
     }
     return false;
-}
-
-InstanceLock::InstanceLock(const std::string& name)
-    : path_(pal::RuntimeDir() + "/" + pal::SessionName() + "." + name + ".lock") {}
-
-InstanceLock::~InstanceLock() {
-    Release();
-}
-
-bool InstanceLock::Acquire() {
-    if (fd_ >= 0) return true;
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    return true;
-}
-
-void InstanceLock::Release() {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
 }
 
 std::string CrashReportFolder() {

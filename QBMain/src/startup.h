@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/session.h"
 #include "pal/types.h"
 
 namespace zelmng {
@@ -70,23 +71,10 @@ std::string AppProfilePath();
 // seconds at most), else at once.
 void PlayProfileSound(const std::string& profile, const char* key, bool wait);
 
-// One running copy per user session: a lock on a file of the runtime folder, held until the
-// process ends (an ended or crashed copy leaves nothing behind).
-class InstanceLock {
+// One running copy per user session (the launcher tells an ending copy by its lock let go).
+class InstanceLock : public pal::InstanceLock {
 public:
-    explicit InstanceLock(const std::string& name = "QBMain");
-    ~InstanceLock();
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
-    // true when this process holds the lock (taken now or before).
-    bool Acquire();
-    bool Held() const { return fd_ >= 0; }
-    void Release();
-    std::string Path() const { return path_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
+    explicit InstanceLock(const std::string& name = "QBMain") : pal::InstanceLock(name) {}
 };
 
 // The program's log folder ("log" beside the System folder's files): a crash leaves its report,

@@ -108,22 +108,6 @@ TEST(Startup, TheNextStartTellsOfACrashOnce) {
     EXPECT_NE(boxes[0].find(folder + "/QBMain_crash_"), std::string::npos) << boxes[0];
 }
 
-TEST(Startup, OneCopyPerSessionAndNothingLeftAfterIt) {
-    InstanceLock first("QBMainTest");
-    InstanceLock second("QBMainTest");
-    ASSERT_TRUE(first.Acquire());
-    EXPECT_FALSE(second.Acquire());
-    first.Release();
-    EXPECT_TRUE(second.Acquire());
-    second.Release();
-    // A copy that ended (even without releasing) leaves the lock free.
-    const pal::DWORD child =
-        pal::Process::Spawn("/bin/sh", {"-c", "exec 9>'" + first.Path() + "'; flock -n 9 && sleep 0.2"}, {});
-    ASSERT_NE(child, 0u);
-    pal::Process::Wait(child, 10000);
-    EXPECT_TRUE(first.Acquire());
-}
-
 // A start that ends before the user's settings were read (no launch key; a second copy while
 // one runs) leaves the settings the user saved in the last session as they were. The program runs
 // in a process of its own that finds the installation in the registry from its start, as the real

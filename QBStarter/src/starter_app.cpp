@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/resources.h"
+#include "pal/session.h"
 #include "pal/sync.h"
 #include "pal/text.h"
 #include "starter_services.h"
@@ -80,6 +82,20 @@ void CduDaduvuvApp::SetLauncherPaths() {
 
 // Both look for the main program by its whole program name, not by a part of it: a part would
 // also find the programs whose names hold it ("QBMain" in "qbmain_demo", for one).
+//
+// A main program that runs without its instance lock has let it go at its end: it starts this
+// launcher as its last step (a switch of account, a restart) and may take longer than the few
+// seconds below to end on a slow machine. It is waited for first, up to two minutes, and is
+// never asked about; a copy that takes its lock meanwhile (a start) ends the wait.
+void WaitForEndingProgram(const std::string& name) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < give_up) {
+        const pal::DWORD pid = FirstProcessByName(name);
+        if (pid == 0 || pal::InstanceLock::IsHeld(name)) return;
+        pal::Process::Wait(pid, 200);
+    }
+}
+
 int WaitForProgramEnd(const std::string& name) {
     const pal::DWORD pid = FirstProcessByName(name);
     if (pid == 0) return 0;
@@ -204,6 +220,7 @@ int CduDaduvuvApp::CheckMainProgram() {
     ChangeStartIcon();
     if (!m_bTestMode) {
         const std::string program = TradeProject().program;
+        if (!program.empty()) WaitForEndingProgram(program);
         if (program.empty() || WaitForProgramEnd(program) == 0) {
             if (AskToEndRunningProgram(program) == 1) return 1;
         }

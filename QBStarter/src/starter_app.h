@@ -33,6 +33,9 @@ private:
     std::string program_path_;
 };
 
+// Waits, up to two minutes, while a copy of that program runs that has let go of its instance
+// lock (it is ending).
+void WaitForEndingProgram(const std::string& name);
 // Waits up to 5000 ms for a process of that name to end: 1 when one ended, else 0.
 int WaitForProgramEnd(const std::string& name);
 // Offers to end a running main program: 0 to go on, 1 when start-up ends.

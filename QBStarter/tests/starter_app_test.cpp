@@ -17,6 +17,7 @@
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "pal/session.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "starter_app.h"
@@ -80,14 +81,27 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
-// A main program that ends after the launcher's first wait (five seconds) and within its second
-// (two more) has ended: nothing is asked and the start goes on.
+// A main program that ends while the launcher waits for it lets the start go on, with nothing
+// asked: one that has let go of its instance lock (it is ending) however long it takes within two
+// minutes, one that holds it when it ends within the launcher's two waits (five seconds, then two).
 TEST_F(StarterAppTest, AMainProgramThatEndsWhileTheLauncherWaitsLetsTheStartGoOn) {
-    const pal::DWORD main = Run("QBMain", "6");
-    CduDaduvuvApp app("", trade_ + "/QBStarter");
-    EXPECT_EQ(app.CheckMainProgram(), 0);
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_FALSE(pal::Process::IsAlive(main));
+    const struct {
+        const char* name;
+        bool holds_its_lock;
+        const char* seconds;
+    } cases[] = {{"ending, its lock let go", false, "10"}, {"holding its lock", true, "6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pal::InstanceLock lock("QBMain");  // held here for the program, as its own would be
+        if (c.holds_its_lock) {
+            ASSERT_TRUE(lock.Acquire());
+        }
+        const pal::DWORD main = Run("QBMain", c.seconds);
+        CduDaduvuvApp app("", trade_ + "/QBStarter");
+        EXPECT_EQ(app.CheckMainProgram(), 0);
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_FALSE(pal::Process::IsAlive(main));
+    }
 }
 
 TEST_F(StarterAppTest, ASecondLauncherWithAutostartEndsTheFirstWithoutAsking) {
@@ -138,6 +152,8 @@ TEST_F(StarterAppTest, ARunningMainProgramIsEndedOnlyWhenTheUserSaysSo) {
     ASSERT_EQ(pal::CoRegisterClassObject(CLSID_ZuzezeDudaro, factory.get(), pal::CLSCTX_INPROC_SERVER,
                                          pal::REGCLS_MULTIPLEUSE, &class_cookie),
               pal::S_OK);
+    pal::InstanceLock lock("QBMain");  // a running program holds its lock
+    ASSERT_TRUE(lock.Acquire());
     const pal::DWORD main = Run("QBMain");
     CduDaduvuvApp test_mode("/TEST", trade_ + "/QBStarter");
     test_mode.ParseStartSwitches();

@@ -1,6 +1,7 @@
 #include "pal/session.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,48 @@ std::string ScopedName(std::string_view kind, std::string_view name) {
         token += "~" + hash;
     }
     return token;
+}
+
+namespace {
+
+std::string InstanceLockPath(const std::string& name) {
+    return RuntimeDir() + "/" + SessionName() + "." + name + ".lock";
+}
+
+}  // namespace
+
+InstanceLock::InstanceLock(const std::string& name) : path_(InstanceLockPath(name)) {}
+
+InstanceLock::~InstanceLock() {
+    Release();
+}
+
+bool InstanceLock::Acquire() {
+    if (fd_ >= 0) return true;
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void InstanceLock::Release() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool InstanceLock::IsHeld(const std::string& name) {
+    const int fd = ::open(InstanceLockPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;  // never taken in this session
+    // A shared lock is refused only while a copy holds the lock; taken, it is let go at once.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 }  // namespace pal

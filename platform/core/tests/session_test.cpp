@@ -1,6 +1,7 @@
 #include "pal/session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "pal/error.h"
+#include "pal/process.h"
 #include "qbtest.h"
 #include "scoped_env.h"
 
@@ -123,3 +125,33 @@ TEST(SessionTest, ScopedNamesAreSafeAndDistinct) {
 }
 
 }  // namespace
+
+// One copy per session, and nothing left after it; another process tells whether a copy holds
+// the lock (the launcher tells an ending main program so).
+TEST(SessionTest, AnInstanceLockIsOneCopysAndToldToOthers) {
+    pal::InstanceLock first("InstanceLockTest");
+    pal::InstanceLock second("InstanceLockTest");
+    EXPECT_FALSE(pal::InstanceLock::IsHeld("InstanceLockTest"));
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(pal::InstanceLock::IsHeld("InstanceLockTest"));
+    EXPECT_TRUE(first.Acquire());  // already held
+    first.Release();
+    EXPECT_FALSE(pal::InstanceLock::IsHeld("InstanceLockTest"));
+    EXPECT_TRUE(second.Acquire());
+    second.Release();
+    // Another copy's lock is told while it runs, and its end (even without releasing) frees it.
+    const pal::DWORD child = pal::Process::Spawn(
+        "/bin/sh", {"-c", "exec 9>'" + first.Path() + "'; flock -n 9 && exec sleep 120"}, {});
+    ASSERT_NE(child, 0u);
+    bool told = false;
+    for (int i = 0; i < 6000 && !told && pal::Process::IsAlive(child); ++i) {
+        told = pal::InstanceLock::IsHeld("InstanceLockTest");
+        if (!told) ::usleep(10000);
+    }
+    EXPECT_TRUE(told);
+    pal::Process::Kill(child, SIGKILL);
+    pal::Process::Wait(child, 60000);
+    EXPECT_FALSE(pal::InstanceLock::IsHeld("InstanceLockTest"));
+    EXPECT_TRUE(first.Acquire());
+}

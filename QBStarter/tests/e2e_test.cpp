@@ -146,7 +146,9 @@ TEST_F(LauncherEndToEnd, AMainProgramThatEndsOrNeverJoinsEndsTheLauncherWithoutA
         qbtest::WriteFile(trade_ + "/qbmain_mode.txt", mode);
         fs::remove(trade_ + "/qbmain_done.txt");
         fs::remove(trade_ + "/System/log/starter.log");
-        WriteServerFiles({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+        // The launcher's own limit for a program that ends (its start and end take seconds under a
+        // sanitizer on a loaded machine), a short one for a program that never joins.
+        WriteServerFiles({http_->port()}, std::string(mode) == "never" ? "JOIN_LIMIT_MS=3000\n" : "");
         ASSERT_NE(StartLauncher("user2", "pw"), 0u);
         ASSERT_TRUE(WaitLog("Sign-on success")) << mode << Log();
         // The launcher says why on its log before it asks the user to confirm.

@@ -337,11 +337,18 @@ BOOL GetCursorPos(POINT* point) {
 
 // --- mouse tracking ----------------------------------------------------------------------
 
+// When a top-level window painted last, when its paint was first held back behind its thread's
+// messages, and the timer that brings a paint held for the next frame.
+struct PaintPacing {
+    std::chrono::steady_clock::time_point last{};
+    std::optional<std::chrono::steady_clock::time_point> held_since;
+    std::unique_ptr<QTimer> next_frame;
+};
+
 struct CWnd::Tracking {
     DWORD flags = 0;
     QTimer hover;
-    // When a top-level window's paint was first held back behind its thread's messages.
-    std::optional<std::chrono::steady_clock::time_point> paint_held_since;
+    PaintPacing paint;  // a top-level window's
 };
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
@@ -636,32 +643,58 @@ namespace {
 // The longest a window's paint waits behind a stream of messages that never lets up.
 constexpr auto kPaintHoldLimit = std::chrono::milliseconds(20);
 
+// The time of one picture of the window's screen: a screen shows no more than its refresh rate
+// (60 a second where it does not tell).
+std::chrono::steady_clock::duration FrameOf(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    const double rate = screen != nullptr && screen->refreshRate() >= 30 ? screen->refreshRate() : 60.0;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / std::min(rate, 240.0)));
+}
+
 // A window's paint (Qt's request to repaint a top-level window and what lies in it) waits while
 // its thread has messages at hand, as WM_PAINT comes only once a thread's queue is empty: a
 // window shown each record of a stream paints once after the records that came together, not
 // between them, and the records do not wait behind a paint (on an X server each paint waits
 // for the server). Unlike WM_PAINT it waits at most kPaintHoldLimit, so that a window under a
-// constant stream still paints. True when the request was put back for later.
-bool HoldPaint(QWidget* window, std::optional<std::chrono::steady_clock::time_point>& held_since) {
-    if (!HasWaitingMessages()) {
-        held_since.reset();
-        return false;
-    }
+// constant stream still paints. And it comes at most once a frame of the window's screen: a
+// paint more often shows nothing more, and a window shown a stream that comes in many small
+// rounds (a thousand a second) painted after each, the paints taking its thread more time than
+// the records and keeping the next records waiting. True when the request was put back for
+// later.
+bool HoldPaint(QWidget* window, PaintPacing& paint) {
     const auto now = std::chrono::steady_clock::now();
-    if (!held_since) {
-        held_since = now;
-    } else if (now - *held_since >= kPaintHoldLimit) {
-        held_since.reset();
+    if (HasWaitingMessages()) {
+        if (!paint.held_since) paint.held_since = now;
+        if (now - *paint.held_since < kPaintHoldLimit) {
+            QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            return true;
+        }
+    }
+    paint.held_since.reset();
+    const auto since = now - paint.last;
+    const auto frame = FrameOf(window);
+    if (since >= frame) {
+        paint.last = now;
         return false;
     }
-    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    if (!paint.next_frame) {
+        paint.next_frame = std::make_unique<QTimer>();
+        paint.next_frame->setSingleShot(true);
+        paint.next_frame->setTimerType(Qt::PreciseTimer);
+        QObject::connect(paint.next_frame.get(), &QTimer::timeout, window, [window] {
+            QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        });
+    }
+    if (!paint.next_frame->isActive())
+        paint.next_frame->start(std::chrono::ceil<std::chrono::milliseconds>(frame - since));
     return true;
 }
 
 }  // namespace
 
 bool CWnd::event(QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest && isWindow() && HoldPaint(this, tracking_->paint_held_since))
+    if (event->type() == QEvent::UpdateRequest && isWindow() && HoldPaint(this, tracking_->paint))
         return true;
     HandlerScope scope(this);
     // A click on a window that a box disabled brings the box forward with the keyboard, as the

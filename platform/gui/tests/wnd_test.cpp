@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -498,21 +499,24 @@ TEST_F(WndTest, PaintingGoesThroughWmPaintIntoThePicture) {
     EXPECT_EQ(paltest::PixelAt(paltest::Grab(host), 100, 10), RGB(0, 255, 0));
 }
 
+// A child window that shows its text, as a screen's cell shows a price, and keeps the text it
+// painted last.
+class Cell : public Probe {
+public:
+    Cell() : Probe("cell") {}
+    std::string painted;
+
+protected:
+    void OnPaint() override {
+        painted = GetWindowText();
+        Probe::OnPaint();
+    }
+};
+
 // A window shown each record of a stream of posted messages (each handler posts the next, as
 // records keep coming) paints after the messages at hand, not between them: at most once for
 // every stretch it held its paint back, and last with the stream's last text.
 TEST_F(WndTest, PaintsWaitForThePostedMessagesAtHand) {
-    class Cell : public Probe {
-    public:
-        Cell() : Probe("cell") {}
-        std::string painted;
-
-    protected:
-        void OnPaint() override {
-            painted = GetWindowText();
-            Probe::OnPaint();
-        }
-    };
     class Stream : public Host {
     public:
         Cell cell;
@@ -560,6 +564,35 @@ TEST_F(WndTest, PaintsWaitForThePostedMessagesAtHand) {
     ASSERT_TRUE(stream.PostMessage(pal::WM_USER + 50));
     ASSERT_TRUE(paltest::WaitUntil([&] { return stream.left == 0; }, 60000));
     EXPECT_GE(stream.cell.paints - painted_before, 3);
+}
+
+// A stream that comes in many small rounds, each found by an empty queue (a record every
+// millisecond), paints its window at most once a frame of the screen, not after every round,
+// and the paint held for the next frame shows the stream's last text.
+TEST_F(WndTest, PaintsComeAtMostOnceAFrame) {
+    paltest::HostWindow host;
+    Cell cell;
+    ASSERT_TRUE(cell.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 70, 50), &host, 1));
+    paltest::Grab(host);
+    const int before = cell.paints;
+
+    int rounds = 0;
+    QTimer stream;
+    stream.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stream, &QTimer::timeout, [&] {
+        cell.SetWindowText(std::to_string(++rounds).c_str());
+        cell.Invalidate();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    stream.start(1);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return rounds >= 300; }, 60000));
+    stream.stop();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // No screen shows more than 240 pictures a second.
+    EXPECT_LE(cell.paints - before, elapsed / std::chrono::microseconds(4167) + 2)
+        << rounds << " rounds over " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+        << " ms";
+    ASSERT_TRUE(paltest::WaitUntil([&] { return cell.painted == std::to_string(rounds); }));
 }
 
 TEST_F(WndTest, ScrollWindowMovesThePictureAndInvalidatesTheRest) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -635,6 +636,18 @@ CWnd* ModalBoxOf(const QWidget* top) {
     }
     return nullptr;
 }
+
+}  // namespace
+
+namespace {
+
+// A window's picture goes to the X server inside the request that draws it, not through shared
+// memory: with shared memory the toolkit waits for a round trip to the server before it paints
+// again a part the server may still be reading, so a window that shows a stream (its cells
+// repainted every frame) waited on the server in each paint, and the stream's records behind it.
+// Set as the library loads, before any program's toolkit connects to its display; a setting of
+// the user's own stands.
+[[maybe_unused]] const bool kPicturesInRequests = [] { return ::setenv("QT_XCB_NO_MITSHM", "1", 0) == 0; }();
 
 }  // namespace
 

@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -71,7 +72,6 @@
 #include <string>
 #include <thread>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "pal/com.h"
@@ -894,9 +894,13 @@ constexpr int kPacedRecord = 40;
 std::int64_t CountRecord(FanBoard* board, int slot, const char* data, int n) {
     if (n >= kPacedRecord && data[0] == 'T' && data[31] == '+') {
         const std::int64_t now = MonotonicNs();
-        const auto due =
-            static_cast<std::int64_t>(std::strtoull(std::string(data + 1, 16).c_str(), nullptr, 16));
-        const std::int64_t sent = due + std::strtoll(std::string(data + 32, 8).c_str(), nullptr, 10) * 1000;
+        // Read in place: the count runs for every record, as the window's own work does.
+        std::uint64_t dueField = 0;
+        std::int64_t lateUs = 0;
+        std::from_chars(data + 1, data + 17, dueField, 16);
+        std::from_chars(data + 32, data + 40, lateUs);
+        const auto due = static_cast<std::int64_t>(dueField);
+        const std::int64_t sent = due + lateUs * 1000;
         const auto bucket = [](std::int64_t ns) {
             return std::clamp<std::int64_t>(ns / 1000 / kBucketUs, 0, kBuckets - 1);
         };
@@ -939,6 +943,36 @@ std::int64_t CountRecord(FanBoard* board, int slot, const char* data, int n) {
 struct PostStamp {
     std::int64_t roundNs = 0, postNs = 0, filtersNs = 0, proceduresNs = 0;
 };
+// The stamps of the records a subscriber's client posted, in the order of the posts (its window
+// gets them in that order): a ring made once, as the window's own work makes no memory per record.
+class PostedRing {
+public:
+    void Push(pal::LPARAM record, const PostStamp& stamp) {
+        if (size_ == slots_.size()) Drop(1);  // the oldest, never delivered
+        slots_[(head_ + size_) % slots_.size()] = {record, stamp};
+        ++size_;
+    }
+    // The stamp of `record`, taken out with those posted before it that never reached the window.
+    std::optional<PostStamp> Take(pal::LPARAM record) {
+        for (std::size_t i = 0; i < size_; ++i) {
+            const auto& [posted, stamp] = slots_[(head_ + i) % slots_.size()];
+            if (posted != record) continue;
+            const PostStamp found = stamp;
+            Drop(i + 1);
+            return found;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void Drop(std::size_t n) {
+        head_ = (head_ + n) % slots_.size();
+        size_ -= n;
+    }
+    std::vector<std::pair<pal::LPARAM, PostStamp>> slots_ =
+        std::vector<std::pair<pal::LPARAM, PostStamp>>(65536);
+    std::size_t head_ = 0, size_ = 0;
+};
 struct RecordParts {
     std::int32_t totalUs = 0;
     std::int32_t us[kParts] = {};
@@ -959,7 +993,7 @@ struct Stages {
     std::int64_t proceduresNs = 0;  // in the window's handling of records so far
     // The handling's time so far at each round's start (time, proceduresNs), the last ones.
     std::deque<std::pair<std::int64_t, std::int64_t>> rounds;
-    std::unordered_map<pal::LPARAM, PostStamp> posted;
+    PostedRing posted;
     std::vector<BucketParts> buckets = std::vector<BucketParts>(kBuckets);
 
     void RoundStarts(std::int64_t now) {
@@ -1020,10 +1054,9 @@ private:
 // question (paced records only, `sentNs` not 0).
 void RecordDelivered(pal::LPARAM record, std::int64_t sentNs) {
     Stages& st = t_stages;
-    const auto it = st.posted.find(record);
-    if (it == st.posted.end()) return;
-    const PostStamp p = it->second;
-    st.posted.erase(it);
+    const std::optional<PostStamp> stamp = st.posted.Take(record);
+    if (!stamp) return;
+    const PostStamp p = *stamp;
     if (sentNs == 0) return;
     const std::int64_t now = MonotonicNs();
     // A round that began before the host sent the record (it took what reached the queue while
@@ -1089,8 +1122,8 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == wexe2e::kWmWexPb && g_subscriberBoard != nullptr)
         g_subscriberBoard->posted[g_subscriberSlot].fetch_add(1, std::memory_order_relaxed);
     if (msg == wexe2e::kWmWexPb && t_stages.on)
-        t_stages.posted[lParam] =
-            PostStamp{t_stages.roundNs, MonotonicNs(), t_stages.filtersNs, t_stages.proceduresNs};
+        t_stages.posted.Push(
+            lParam, PostStamp{t_stages.roundNs, MonotonicNs(), t_stages.filtersNs, t_stages.proceduresNs});
     return platform(hwnd, msg, wParam, lParam);
 }
 }  // namespace pal

@@ -649,10 +649,6 @@ namespace {
 // the user's own stands.
 [[maybe_unused]] const bool kPicturesInRequests = [] { return ::setenv("QT_XCB_NO_MITSHM", "1", 0) == 0; }();
 
-}  // namespace
-
-namespace {
-
 // The longest a window's paint waits behind a stream of messages that never lets up.
 constexpr auto kPaintHoldLimit = std::chrono::milliseconds(20);
 
@@ -668,13 +664,11 @@ std::chrono::steady_clock::duration FrameOf(const QWidget* window) {
 // A window's paint (Qt's request to repaint a top-level window and what lies in it) waits while
 // its thread has messages at hand, as WM_PAINT comes only once a thread's queue is empty: a
 // window shown each record of a stream paints once after the records that came together, not
-// between them, and the records do not wait behind a paint (on an X server each paint waits
-// for the server). Unlike WM_PAINT it waits at most kPaintHoldLimit, so that a window under a
-// constant stream still paints. And it comes at most once a frame of the window's screen: a
-// paint more often shows nothing more, and a window shown a stream that comes in many small
-// rounds (a thousand a second) painted after each, the paints taking its thread more time than
-// the records and keeping the next records waiting. True when the request was put back for
-// later.
+// between them, and the records do not wait behind a paint. Unlike WM_PAINT it waits at most kPaintHoldLimit,
+// so that a window under a constant stream still paints. And it comes at most once a frame of the window's
+// screen: a paint more often shows nothing more, and a window shown a stream that comes in many small rounds
+// (a thousand a second) painted after each, the paints taking its thread more time than the records and
+// keeping the next records waiting. True when the request was put back for later.
 bool HoldPaint(QWidget* window, PaintPacing& paint) {
     const auto now = std::chrono::steady_clock::now();
     if (HasWaitingMessages()) {

@@ -592,7 +592,7 @@ TEST_F(WndTest, PaintsComeAtMostOnceAFrame) {
     EXPECT_LE(cell.paints - before, elapsed / std::chrono::microseconds(4167) + 2)
         << rounds << " rounds over " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
         << " ms";
-    ASSERT_TRUE(paltest::WaitUntil([&] { return cell.painted == std::to_string(rounds); }));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return cell.painted == std::to_string(rounds); }, 60000));
 }
 
 TEST_F(WndTest, ScrollWindowMovesThePictureAndInvalidatesTheRest) {

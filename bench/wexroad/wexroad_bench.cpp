@@ -62,7 +62,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -812,7 +811,8 @@ void BM_PalSendRoundTrip(benchmark::State& state) {
 
 constexpr int kPaceRate = 100000;  // records a second to each client
 constexpr int kPaceLowRate = 10000;
-constexpr int kPaceMs = 1000;
+// A paced run's length: the p99 of a run of one second rested on a handful of the machine's stalls.
+constexpr int kPaceMs = 5000;
 constexpr int kBucketUs = 10;    // width of a latency bucket
 constexpr int kBuckets = 20000;  // up to 200 ms; the last bucket takes the rest
 
@@ -821,10 +821,16 @@ enum Part { kHandOver, kPost, kLoop, kProcedures, kFilters, kParts };
 constexpr const char* kPartNames[kParts] = {"server's hand-over", "the post", "message loop",
                                             "window procedures", "hooks, filters"};
 
+// A client's own counter, on a cache line of its own: the clients count their records at the same
+// time, and counters side by side would pass their line from processor to processor at each
+// count, a cost of the measurement that no road has.
+template <typename T>
+struct alignas(64) OwnLine : std::atomic<T> {};
+
 // Shared between the benchmark and its subscriber processes (a file mapped by each).
 struct FanBoard {
-    std::atomic<std::uint64_t> received[kMaxClients];
-    std::atomic<std::uint64_t> paced[kMaxClients];
+    OwnLine<std::uint64_t> received[kMaxClients];
+    OwnLine<std::uint64_t> paced[kMaxClients];
     std::atomic<int> ready[kMaxClients];
     std::atomic<int> stop;
     // Paced records per bucket of their latency from their due time and from the sender's send.
@@ -852,7 +858,7 @@ struct FanBoard {
     // off its queue and posted to its window (the window's count is `paced`), and whether its
     // link is up (the server closes the link of a client whose queue ran full; the client's link
     // flag says so).
-    std::atomic<std::uint64_t> posted[kMaxClients];
+    OwnLine<std::uint64_t> posted[kMaxClients];
     std::atomic<int> linkUp[kMaxClients];
 };
 
@@ -943,34 +949,27 @@ std::int64_t CountRecord(FanBoard* board, int slot, const char* data, int n) {
 struct PostStamp {
     std::int64_t roundNs = 0, postNs = 0, filtersNs = 0, proceduresNs = 0;
 };
-// The stamps of the records a subscriber's client posted, in the order of the posts (its window
-// gets them in that order): a ring made once, as the window's own work makes no memory per record.
-class PostedRing {
+// The last entries of a stream, oldest first, in a ring made once: a subscriber's stamps make no
+// memory per record, and a ring this size stays in the processor's cache while the window's own
+// work runs (a larger one had each stamp miss it).
+template <typename T>
+class Ring {
 public:
-    void Push(pal::LPARAM record, const PostStamp& stamp) {
-        if (size_ == slots_.size()) Drop(1);  // the oldest, never delivered
-        slots_[(head_ + size_) % slots_.size()] = {record, stamp};
+    static constexpr std::size_t kSlots = 4096;  // a power of two
+    std::size_t size() const { return size_; }
+    const T& operator[](std::size_t i) const { return slots_[(head_ + i) & (kSlots - 1)]; }
+    void Push(const T& value) {
+        if (size_ == kSlots) Drop(1);
+        slots_[(head_ + size_) & (kSlots - 1)] = value;
         ++size_;
     }
-    // The stamp of `record`, taken out with those posted before it that never reached the window.
-    std::optional<PostStamp> Take(pal::LPARAM record) {
-        for (std::size_t i = 0; i < size_; ++i) {
-            const auto& [posted, stamp] = slots_[(head_ + i) % slots_.size()];
-            if (posted != record) continue;
-            const PostStamp found = stamp;
-            Drop(i + 1);
-            return found;
-        }
-        return std::nullopt;
+    void Drop(std::size_t n) {
+        head_ = (head_ + n) & (kSlots - 1);
+        size_ -= n;
     }
 
 private:
-    void Drop(std::size_t n) {
-        head_ = (head_ + n) % slots_.size();
-        size_ -= n;
-    }
-    std::vector<std::pair<pal::LPARAM, PostStamp>> slots_ =
-        std::vector<std::pair<pal::LPARAM, PostStamp>>(65536);
+    std::vector<T> slots_ = std::vector<T>(kSlots);
     std::size_t head_ = 0, size_ = 0;
 };
 struct RecordParts {
@@ -987,29 +986,50 @@ struct BucketParts {
     std::int64_t us[kParts] = {};
 };
 struct Stages {
-    bool on = false;  // in a subscriber's window thread only
     std::int64_t roundNs = 0;
     std::int64_t filtersNs = 0;
     std::int64_t proceduresNs = 0;  // in the window's handling of records so far
     // The handling's time so far at each round's start (time, proceduresNs), the last ones.
-    std::deque<std::pair<std::int64_t, std::int64_t>> rounds;
-    PostedRing posted;
+    Ring<std::pair<std::int64_t, std::int64_t>> rounds;
+    // The stamps of the records the client posted, in the order of the posts (the window gets
+    // them in that order).
+    Ring<std::pair<pal::LPARAM, PostStamp>> posted;
     std::vector<BucketParts> buckets = std::vector<BucketParts>(kBuckets);
 
     void RoundStarts(std::int64_t now) {
         roundNs = now;
-        rounds.emplace_back(now, proceduresNs);
-        if (rounds.size() > 65536) rounds.pop_front();
+        rounds.Push({now, proceduresNs});
     }
-    // The handling's time so far at `ns`, as of the last round that started before it.
+    // The handling's time so far at `ns`, as of the last round that started before it (the
+    // oldest round kept for a time before them all). Searched from the newest: a record's send
+    // is nearly always among the last few rounds.
     std::int64_t ProceduresAt(std::int64_t ns) const {
-        const auto after =
-            std::upper_bound(rounds.begin(), rounds.end(), ns,
-                             [](std::int64_t t, const auto& round) { return t < round.first; });
-        return after == rounds.begin() ? 0 : std::prev(after)->second;
+        for (std::size_t i = rounds.size(); i > 0; --i)
+            if (rounds[i - 1].first <= ns) return rounds[i - 1].second;
+        return rounds.size() == 0 ? 0 : rounds[0].second;
+    }
+    // The stamp of `record`, taken out with those posted before it that never reached the window.
+    std::optional<PostStamp> TakePosted(pal::LPARAM record) {
+        for (std::size_t i = 0; i < posted.size(); ++i) {
+            if (posted[i].first != record) continue;
+            const PostStamp found = posted[i].second;
+            posted.Drop(i + 1);
+            return found;
+        }
+        return std::nullopt;
     }
 };
-thread_local Stages t_stages;
+// The stages of a subscriber's window thread; null on every other thread. A plain pointer, so
+// that the stamps on the road of every record cost no check of a thread's own object.
+thread_local Stages* t_stages = nullptr;
+// The stages of the thread that makes it, while it lives.
+struct ThreadStages {
+    Stages stages;
+    ThreadStages() { t_stages = &stages; }
+    ~ThreadStages() { t_stages = nullptr; }
+    ThreadStages(const ThreadStages&) = delete;
+    ThreadStages& operator=(const ThreadStages&) = delete;
+};
 // A road subscriber's board and slot, for the count of its client's posts.
 FanBoard* g_subscriberBoard = nullptr;
 int g_subscriberSlot = 0;
@@ -1018,7 +1038,7 @@ int g_subscriberSlot = 0;
 class HandlingTime {
 public:
     HandlingTime() : start_(MonotonicNs()) {}
-    ~HandlingTime() { t_stages.proceduresNs += MonotonicNs() - start_; }
+    ~HandlingTime() { t_stages->proceduresNs += MonotonicNs() - start_; }
     HandlingTime(const HandlingTime&) = delete;
     HandlingTime& operator=(const HandlingTime&) = delete;
 
@@ -1036,11 +1056,12 @@ public:
         if (outer_) {
             t_outerNs = now;
         } else {
-            if (t_outerNs != 0) t_stages.filtersNs += now - t_outerNs;
+            if (t_outerNs != 0) t_stages->filtersNs += now - t_outerNs;
             t_outerNs = 0;
             // The events that start work of the thread: its message set's notifier (the notices,
             // the posted records) and its timers (the client's pump timer takes what is queued).
-            if (event->type() == QEvent::SockAct || event->type() == QEvent::Timer) t_stages.RoundStarts(now);
+            if (event->type() == QEvent::SockAct || event->type() == QEvent::Timer)
+                t_stages->RoundStarts(now);
         }
         return QObject::eventFilter(receiver, event);
     }
@@ -1053,8 +1074,8 @@ private:
 // The window procedure's end of a record the client posted: its parts, kept for the run's
 // question (paced records only, `sentNs` not 0).
 void RecordDelivered(pal::LPARAM record, std::int64_t sentNs) {
-    Stages& st = t_stages;
-    const std::optional<PostStamp> stamp = st.posted.Take(record);
+    Stages& st = *t_stages;
+    const std::optional<PostStamp> stamp = st.TakePosted(record);
     if (!stamp) return;
     const PostStamp p = *stamp;
     if (sentNs == 0) return;
@@ -1093,13 +1114,13 @@ void AnswerParts(FanBoard* board, int slot) {
     // The question's least latency is the start of a bucket: the buckets from there on hold the
     // records at or above it.
     const auto first = static_cast<std::size_t>(std::clamp<std::int64_t>(from / kBucketUs, 0, kBuckets));
-    for (std::size_t b = first; b < t_stages.buckets.size(); ++b) {
-        const BucketParts& bucket = t_stages.buckets[b];
+    for (std::size_t b = first; b < t_stages->buckets.size(); ++b) {
+        const BucketParts& bucket = t_stages->buckets[b];
         count += bucket.count;
         for (int i = 0; i < kParts; ++i)
             sums[i] += bucket.us[i];
     }
-    std::fill(t_stages.buckets.begin(), t_stages.buckets.end(), BucketParts{});
+    std::fill(t_stages->buckets.begin(), t_stages->buckets.end(), BucketParts{});
     board->partCount[slot].store(count);
     for (int i = 0; i < kParts; ++i)
         board->partUs[slot][i].store(sums[i]);
@@ -1121,9 +1142,8 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == wexe2e::kWmWexPb && g_subscriberBoard != nullptr)
         g_subscriberBoard->posted[g_subscriberSlot].fetch_add(1, std::memory_order_relaxed);
-    if (msg == wexe2e::kWmWexPb && t_stages.on)
-        t_stages.posted.Push(
-            lParam, PostStamp{t_stages.roundNs, MonotonicNs(), t_stages.filtersNs, t_stages.proceduresNs});
+    if (Stages* st = t_stages; msg == wexe2e::kWmWexPb && st != nullptr)
+        st->posted.Push({lParam, PostStamp{st->roundNs, MonotonicNs(), st->filtersNs, st->proceduresNs}});
     return platform(hwnd, msg, wParam, lParam);
 }
 }  // namespace pal
@@ -1204,9 +1224,9 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
     if (board == nullptr || slot < 0 || slot >= kMaxClients ||
         ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1)
         return 1;
+    const ThreadStages stages;
     FilterStamp inner(false), outer(true);
     app->installEventFilter(&inner);
-    t_stages.on = true;
     g_subscriberBoard = board;
     g_subscriberSlot = slot;
     board->linkUp[slot].store(IsConnected());

@@ -275,6 +275,8 @@ std::optional<LocalEntry> LocalFind(HWND hwnd);
 
 // Runs a message on the calling (owner) thread; false when the target is gone.
 bool Dispatch(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
+// Runs a message on a target the calling thread was found to own.
+void Route(MessageTarget* target, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
 
 // ---- The window directory (shared memory, per user and session) ----
 struct DirInfo {

@@ -48,7 +48,7 @@ bool SendImpl(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
     }
     if (auto entry = LocalFind(hwnd)) {
         if (entry->owner->IsCurrent()) {
-            msgimpl::Dispatch(hwnd, msg, wparam, lparam, result);
+            msgimpl::Route(entry->target, msg, wparam, lparam, result);
             return true;
         }
         auto waiter = ThreadQueue::Current();
@@ -242,7 +242,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (auto entry = LocalFind(hwnd); entry && entry->owner->IsCurrent()) {
         LRESULT ignored = 0;
-        msgimpl::Dispatch(hwnd, msg, wParam, lParam, ignored);
+        msgimpl::Route(entry->target, msg, wParam, lParam, ignored);
         return TRUE;
     }
     return HandOver(hwnd, msg, wParam, lParam, true);

@@ -838,11 +838,9 @@ std::optional<LocalEntry> LocalFind(HWND hwnd) {
     return it->second;
 }
 
-bool Dispatch(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
-    auto entry = LocalFind(hwnd);
-    if (!entry || !entry->owner->IsCurrent()) return false;
+void Route(MessageTarget* target, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
     try {
-        result = entry->target->RouteMessage(msg, wparam, lparam);
+        result = target->RouteMessage(msg, wparam, lparam);
     } catch (const std::exception& e) {
         pal::OutputDebugString(std::string("pal: WindowProc threw: ") + e.what());
         result = 0;
@@ -850,6 +848,19 @@ bool Dispatch(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result
         pal::OutputDebugString("pal: WindowProc threw");
         result = 0;
     }
+}
+
+bool Dispatch(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+    // The calling thread's own target: its queue outlives the call, so no reference to it is taken.
+    MessageTarget* target = nullptr;
+    {
+        auto& t = GetTargets();
+        pal::MutexLock lock(t.mutex);
+        auto it = t.map.find(hwnd);
+        if (it == t.map.end() || !it->second.owner->IsCurrent()) return false;
+        target = it->second.target;
+    }
+    Route(target, msg, wparam, lparam, result);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -371,7 +372,13 @@ void CMngSB::DispatchToSubject(const wexshare::MEM_PB_HEAD& record) {
 
 void CMngSB::Dispatch(const std::string& subject, SubjectMap::iterator subj,
                       const wexshare::MEM_PB_HEAD& record) {
-    const std::uint32_t now = pal::GetTickCount();
+    // The time a kind that keeps the record stamps it with, read once and only for such a kind:
+    // a window's posted record needs none.
+    std::optional<std::uint32_t> stamp;
+    const auto now = [&] {
+        if (!stamp) stamp = pal::GetTickCount();
+        return *stamp;
+    };
     // Deliveries may call out and change the subscriptions: then the subject is looked up
     // again and the delivery goes on after the id just served.
     std::uint64_t generation = m_nGeneration;
@@ -399,7 +406,7 @@ void CMngSB::Dispatch(const std::string& subject, SubjectMap::iterator subj,
                     break;
                 }
                 const int wasPending = item.bPending;
-                item.dwTime = now;
+                item.dwTime = now();
                 item.target = info.target;
                 item.record = record;
                 item.bPending = 0;
@@ -414,7 +421,7 @@ void CMngSB::Dispatch(const std::string& subject, SubjectMap::iterator subj,
                     break;
                 }
                 SB_ITEM& item = it->second;
-                item.dwTime = now;
+                item.dwTime = now();
                 const bool wasEmpty = item.list.empty();
                 item.list.push_back(record);
                 if (wasEmpty) {
@@ -426,7 +433,7 @@ void CMngSB::Dispatch(const std::string& subject, SubjectMap::iterator subj,
             }
             case SB_PRIORITY: {
                 SB_ITEM item;
-                item.dwTime = now;
+                item.dwTime = now();
                 item.lSbID = id;
                 item.sType = SB_PRIORITY;
                 item.target = info.target;
@@ -441,7 +448,7 @@ void CMngSB::Dispatch(const std::string& subject, SubjectMap::iterator subj,
                 break;
             default: {
                 SB_ITEM item;
-                item.dwTime = now;
+                item.dwTime = now();
                 item.lSbID = id;
                 item.sType = SB_PLAIN;
                 item.target = info.target;

@@ -1224,7 +1224,7 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
     if (board == nullptr || slot < 0 || slot >= kMaxClients ||
         ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1)
         return 1;
-    const ThreadStages stages;
+    ThreadStages stages;  // written through t_stages while the thread runs
     FilterStamp inner(false), outer(true);
     app->installEventFilter(&inner);
     g_subscriberBoard = board;

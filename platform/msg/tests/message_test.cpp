@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,22 @@ TEST(LocalMessages, SendRunsAtOnceAndPostsWaitForTheLoop) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].dwData, 7u);
     EXPECT_EQ(copies[0].bytes, "abc");
+}
+
+// A window procedure that throws answers 0, whether the message was sent on the window's own
+// thread, sent as a notice or posted, and the thread's messages after it are delivered as before.
+TEST(LocalMessages, AWindowProcedureThatThrowsAnswersZeroAndTheMessagesGoOn) {
+    RecorderTarget r;
+    r.Answer(WM_USER + 5,
+             [](const paltest::RecordedMessage&) -> LRESULT { throw std::runtime_error("bad record"); });
+    EXPECT_EQ(SendMessage(r.hwnd(), WM_USER + 5, 0, 0), 0);
+    EXPECT_TRUE(SendNotifyMessage(r.hwnd(), WM_USER + 5, 0, 0));
+    EXPECT_TRUE(PostMessage(r.hwnd(), WM_USER + 5, 0, 0));
+    EXPECT_TRUE(PostMessage(r.hwnd(), WM_USER + 6, 0, 0));
+    ASSERT_TRUE(r.WaitFor(WM_USER + 6, 1, std::chrono::milliseconds(60000)));
+    EXPECT_EQ(r.Count(WM_USER + 5), 3u);
+    r.Answer(WM_USER + 5, 7);
+    EXPECT_EQ(SendMessage(r.hwnd(), WM_USER + 5, 0, 0), 7);
 }
 
 TEST(LocalMessages, FailuresReturnZeroWithTheLastError) {

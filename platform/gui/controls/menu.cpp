@@ -896,6 +896,17 @@ __attribute__((no_sanitize("vptr"))) bool Tracker::eventFilter(QObject* watched,
         case QEvent::ApplicationDeactivate:
             Cancel();
             return false;
+        case QEvent::Show:
+            // Another window that takes the activation (a box the owner opens meanwhile, say on
+            // the window manager's close) ends the menu, so that the box has the keys and clicks.
+            if (watched->isWidgetType()) {
+                const auto* widget = static_cast<QWidget*>(watched);
+                const Qt::WindowType type = widget->windowType();
+                if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) &&
+                    !widget->testAttribute(Qt::WA_ShowWithoutActivating) && !IsMenuWidget(watched))
+                    Cancel();
+            }
+            return false;
         default:
             return false;
     }
@@ -1041,6 +1052,10 @@ void Tracker::Finish(UINT result) {
     if (finished_) return;
     finished_ = true;
     result_ = result;
+    // Off the screen at once: a loop begun inside the menu's own (a box opened meanwhile) runs
+    // on before the menu's loop can end.
+    for (const auto& level : levels_)
+        level->ShowWindow(SW_HIDE);
     if (loop_hwnd_ != 0) EndModalLoop(loop_hwnd_, 1);
 }
 

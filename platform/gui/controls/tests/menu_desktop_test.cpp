@@ -1,6 +1,7 @@
 // Popup menus on a real X server with a window manager (Xvfb and openbox), driven by real pointer
 // input (XTest): a menu opened by a right click near an edge of the screen, the item with a
-// submenu hovered and clicked, an item of the submenu chosen. A user drives the pointer from a
+// submenu hovered and clicked, an item of the submenu chosen; a box the frame opens while its
+// menu is up, on the window manager's close. A user drives the pointer from a
 // thread of the test while the menu's modal loop runs on the user-interface thread; what the X
 // server shows is read back from it.
 
@@ -13,14 +14,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pal/controls/button.h"
 #include "pal/controls/menu.h"
 #include "pal/dc.h"
+#include "pal/dialog.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
 #include "program_desktop.h"
@@ -46,9 +50,14 @@ public:
     explicit Frame(pal::HMENU menu)
         : HostWindow(1500, 900, QPoint(40, 40), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE), menu_(menu) {}
     std::atomic<int> chosen{-1};
+    std::function<void()> on_close;  // the frame's answer to the window manager's close
 
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         switch (message) {
+            case pal::WM_CLOSE:
+                if (!on_close) return HostWindow::WindowProc(message, wParam, lParam);
+                on_close();
+                return 0;
             case pal::WM_RBUTTONUP: {
                 pal::POINT at{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)};
                 ClientToScreen(&at);
@@ -222,6 +231,83 @@ TEST(MenuOnADesktop, ASubmenuOpensWhereThereIsRoomBesideTheItemThatOpensIt) {
         EXPECT_LE(s.y + s.height, screen.bottom() + 1);
         if (HasFailure()) Desk().Grab(qbtest::TempDir(), "menu_desktop_failed");
     }
+}
+
+// The frame's question on the close: one button, which answers IDOK. Where the button lies on the
+// screen is kept for the user, who clicks it.
+class Question : public pal::CDialog {
+public:
+    Question(pal::CWnd* owner, std::atomic<int>& x, std::atomic<int>& y)
+        : CDialog(100u, owner), x_(x), y_(y) {
+        m_template.caption = "question";
+        m_template.rect = {400, 300, 640, 420};
+    }
+    pal::BOOL OnInitDialog() override {
+        button_.Create("Log out", pal::WS_CHILD | pal::WS_VISIBLE | pal::BS_DEFPUSHBUTTON, {20, 20, 160, 60},
+                       this, static_cast<pal::UINT>(pal::IDOK));
+        pal::RECT at;
+        button_.GetWindowRect(&at);
+        x_ = static_cast<int>(at.left + at.right) / 2;
+        y_ = static_cast<int>(at.top + at.bottom) / 2;
+        return pal::TRUE;
+    }
+
+private:
+    pal::CButton button_;
+    std::atomic<int>& x_;
+    std::atomic<int>& y_;
+};
+
+// The window manager's close comes while the frame's menu is up, and the frame asks its question:
+// the menu goes, and the first click on the question's button answers it (the menu took the
+// click for itself and the question waited for another).
+TEST(MenuOnADesktop, TheWindowManagersCloseWhileTheMenuIsUpGivesTheQuestionTheClick) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    Menu menu;
+    Frame frame(menu.root);
+    pal::RECT client;
+    frame.GetClientRect(&client);
+    frame.ClientToScreen(&client);
+    const unsigned long frame_window = frame.winId();
+    std::atomic<pal::INT_PTR> answer{-2};
+    std::atomic<int> button_x{0}, button_y{0};
+    frame.on_close = [&] { answer = Question(&frame, button_x, button_y).DoModal(); };
+
+    std::string trouble;
+    bool menu_gone = false;
+    std::atomic<bool> walked{false};
+    std::thread user([&] {
+        auto& desk = Desk();
+        desk.Click(static_cast<int>(client.left) + 200, static_cast<int>(client.top) + 200, 3);
+        if (!Poll([&] { return MenuWindows(frame_window).size() == 1; })) {
+            trouble = "the menu did not open";
+        } else {
+            desk.Xdotool("windowactivate --sync " + std::to_string(frame_window) + " key alt+F4");
+            const auto question = desk.WaitWindow("^question$", std::chrono::milliseconds(kLong));
+            if (!question) {
+                trouble = "the question did not come up";
+                desk.Key("Escape");
+            } else {
+                menu_gone = Poll([&] { return MenuWindows(frame_window).empty(); });
+                desk.Click(button_x.load(), button_y.load());
+                if (!Poll([&] { return desk.Windows("^question$").empty(); })) {
+                    trouble = "the click on the question's button did not answer it";
+                    desk.Grab(qbtest::TempDir(), "menu_desktop_question");
+                    desk.Xdotool("windowactivate --sync " + std::to_string(*question));
+                    desk.Key("Escape");
+                }
+            }
+        }
+        walked = true;
+    });
+    const bool done = paltest::WaitUntil([&] { return walked.load(); }, 5 * kLong);
+    user.join();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(trouble, "");
+    EXPECT_TRUE(menu_gone) << "the menu stayed on the screen under the question";
+    EXPECT_EQ(answer.load(), static_cast<pal::INT_PTR>(pal::IDOK));
+    EXPECT_EQ(frame.chosen.load(), 0) << "the menu chose a command";
 }
 
 }  // namespace

@@ -233,8 +233,8 @@ TEST(MenuOnADesktop, ASubmenuOpensWhereThereIsRoomBesideTheItemThatOpensIt) {
     }
 }
 
-// The frame's question on the close: one button, which answers IDOK. Where the button lies on the
-// screen is kept for the user, who clicks it.
+// The frame's question on the close: one button, which answers IDOK. Where the button lies in the
+// question's window is kept for the user, who clicks it.
 class Question : public pal::CDialog {
 public:
     Question(pal::CWnd* owner, std::atomic<int>& x, std::atomic<int>& y)
@@ -245,10 +245,11 @@ public:
     pal::BOOL OnInitDialog() override {
         button_.Create("Log out", pal::WS_CHILD | pal::WS_VISIBLE | pal::BS_DEFPUSHBUTTON, {20, 20, 160, 60},
                        this, static_cast<pal::UINT>(pal::IDOK));
-        pal::RECT at;
+        pal::RECT window, at;
+        GetWindowRect(&window);
         button_.GetWindowRect(&at);
-        x_ = static_cast<int>(at.left + at.right) / 2;
-        y_ = static_cast<int>(at.top + at.bottom) / 2;
+        x_ = static_cast<int>((at.left + at.right) / 2 - window.left);
+        y_ = static_cast<int>((at.top + at.bottom) / 2 - window.top);
         return pal::TRUE;
     }
 
@@ -290,7 +291,8 @@ TEST(MenuOnADesktop, TheWindowManagersCloseWhileTheMenuIsUpGivesTheQuestionTheCl
                 desk.Key("Escape");
             } else {
                 menu_gone = Poll([&] { return MenuWindows(frame_window).empty(); });
-                desk.Click(button_x.load(), button_y.load());
+                const qbdesktop::WindowGeometry g = desk.Geometry(*question);
+                desk.Click(g.x + button_x.load(), g.y + button_y.load());
                 if (!Poll([&] { return desk.Windows("^question$").empty(); })) {
                     trouble = "the click on the question's button did not answer it";
                     desk.Grab(qbtest::TempDir(), "menu_desktop_question");

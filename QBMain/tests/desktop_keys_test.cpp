@@ -410,4 +410,26 @@ TEST_F(TradersKeys, ASecondCloseWhileTheCloseQuestionIsUpAsksNothingMore) {
     EXPECT_TRUE(PumpUntil([&] { return !Running(); }, 120s)) << "the program did not end after Logout";
 }
 
+// The window manager's close of the frame while the frame's menu is up (Alt+F4 reaches the window
+// manager, not the menu): the menu goes as the close question comes up, and the first click on
+// the question answers it. Cancel keeps the session.
+TEST_F(TradersKeys, TheCloseQuestionOverTheFramesMenuTakesTheFirstClick) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);  // the ticker background
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s)) << Log();
+    desk_.Xdotool("windowactivate --sync " + std::to_string(frame_) + " key alt+F4");
+    const std::optional<unsigned long> question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s))
+        << "the frame's menu stayed up under the question";
+    Settle(500ms);
+    Shot("keys_70_close_question_over_the_menu");
+    const WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 277);  // CANCEL
+    EXPECT_TRUE(WaitClosed(*question, 30s)) << "the first click on the question did not answer it";
+    EXPECT_TRUE(Running());
+    EXPECT_TRUE(desk_.Popups("QBMain").empty());
+}
+
 }  // namespace

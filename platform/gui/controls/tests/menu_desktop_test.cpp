@@ -129,6 +129,18 @@ bool Poll(const std::function<bool()>& done) {
     return qbdesktop::WaitFor(done, std::chrono::milliseconds(kLong));
 }
 
+// The frame with its menu on the desktop: its client area in screen coordinates, and its X window.
+struct FrameOnDesk {
+    FrameOnDesk() {
+        frame.GetClientRect(&client);
+        frame.ClientToScreen(&client);
+    }
+    Menu menu;
+    Frame frame{menu.root};
+    pal::RECT client{};
+    const unsigned long window = frame.winId();
+};
+
 // The user: a right click at `at`, the pointer onto row `opener` of the menu, a click there, and
 // a click on row `target` of the submenu that opened.
 Seen Walk(unsigned long frame, QPoint at, int opener, int target) {
@@ -170,12 +182,10 @@ TEST(MenuOnADesktop, ASubmenuOpensWhereThereIsRoomBesideTheItemThatOpensIt) {
                      << " (scripts/setup.sh installs the tools)";
     paltest::GuiApp();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    Menu menu;
-    Frame frame(menu.root);
-    pal::RECT client;
-    frame.GetClientRect(&client);
-    frame.ClientToScreen(&client);
-    const unsigned long frame_window = frame.winId();
+    FrameOnDesk shown;
+    Frame& frame = shown.frame;
+    const pal::RECT& client = shown.client;
+    const unsigned long frame_window = shown.window;
 
     struct Case {
         const char* where;
@@ -265,12 +275,10 @@ private:
 TEST(MenuOnADesktop, TheWindowManagersCloseWhileTheMenuIsUpGivesTheQuestionTheClick) {
     QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     paltest::GuiApp();
-    Menu menu;
-    Frame frame(menu.root);
-    pal::RECT client;
-    frame.GetClientRect(&client);
-    frame.ClientToScreen(&client);
-    const unsigned long frame_window = frame.winId();
+    FrameOnDesk shown;
+    Frame& frame = shown.frame;
+    const pal::RECT& client = shown.client;
+    const unsigned long frame_window = shown.window;
     std::atomic<pal::INT_PTR> answer{-2};
     std::atomic<int> button_x{0}, button_y{0};
     frame.on_close = [&] { answer = Question(&frame, button_x, button_y).DoModal(); };

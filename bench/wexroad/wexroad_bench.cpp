@@ -44,6 +44,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -817,9 +818,9 @@ constexpr int kBucketUs = 10;    // width of a latency bucket
 constexpr int kBuckets = 20000;  // up to 200 ms; the last bucket takes the rest
 
 // Where the time of a paced record goes on the road to a subscriber's window (see Stages).
-enum Part { kHandOver, kPost, kLoop, kProcedures, kFilters, kParts };
-constexpr const char* kPartNames[kParts] = {"server's hand-over", "the post", "message loop",
-                                            "window procedures", "hooks, filters"};
+enum Part { kHandOver, kBusy, kPost, kLoop, kProcedures, kFilters, kParts };
+constexpr const char* kPartNames[kParts] = {"server's hand-over", "thread's other work", "the post",
+                                            "message loop",       "window procedures",   "hooks, filters"};
 
 // A client's own counter, on a cache line of its own: the clients count their records at the same
 // time, and counters side by side would pass their line from processor to processor at each
@@ -938,9 +939,12 @@ std::int64_t CountRecord(FanBoard* board, int slot, const char* data, int n) {
 // around them, and in its window's handling of the records before (reading and showing each).
 // The post is seen through pal::PostMessage, which this program defines over the platform's
 // (below): the client library's calls reach it first. A record's parts:
-//   - the server's hand-over: from the host's send to the start of that round (the host link,
-//     the server's block and fan-out, the queue, the notice, the client's wake-up), less the
-//     time the thread spent meanwhile in its window's handling of earlier records;
+//   - the server's hand-over: the time from the host's send to the start of that round in which
+//     the thread slept in its loop's wait (the host link, the server's block and fan-out, the
+//     queue, the notice, the client's wake-up);
+//   - the thread's other work: the rest of that time, less the thread's handling of earlier
+//     records (painting, input, timers, the loop's own turns: the notice waiting for a thread
+//     that is awake);
 //   - the post: from then to the post (the take off the queue and the posts before it);
 //   - the message loop: from the post to the window procedure, less the filters' time and the
 //     window's handling of the records before it;
@@ -994,6 +998,8 @@ struct Stages {
     // The stamps of the records the client posted, in the order of the posts (the window gets
     // them in that order).
     Ring<std::pair<pal::LPARAM, PostStamp>> posted;
+    // The thread's waits in its loop (start, end), the last ones.
+    Ring<std::pair<std::int64_t, std::int64_t>> sleeps;
     std::vector<BucketParts> buckets = std::vector<BucketParts>(kBuckets);
 
     void RoundStarts(std::int64_t now) {
@@ -1007,6 +1013,16 @@ struct Stages {
         for (std::size_t i = rounds.size(); i > 0; --i)
             if (rounds[i - 1].first <= ns) return rounds[i - 1].second;
         return rounds.size() == 0 ? 0 : rounds[0].second;
+    }
+    // How long the thread slept in its loop's waits between `from` and `to`.
+    std::int64_t SleptBetween(std::int64_t from, std::int64_t to) const {
+        std::int64_t slept = 0;
+        for (std::size_t i = sleeps.size(); i > 0; --i) {
+            const auto [start, end] = sleeps[i - 1];
+            if (end <= from) break;
+            slept += std::max<std::int64_t>(0, std::min(end, to) - std::max(start, from));
+        }
+        return slept;
     }
     // The stamp of `record`, taken out with those posted before it that never reached the window.
     std::optional<PostStamp> TakePosted(pal::LPARAM record) {
@@ -1091,9 +1107,12 @@ void RecordDelivered(pal::LPARAM record, std::int64_t sentNs) {
     const auto us = [](std::int64_t ns) {
         return static_cast<std::int32_t>(std::max<std::int64_t>(0, ns) / 1000);
     };
+    const std::int64_t handOver = round - sentNs - beforeRound;
+    const std::int64_t slept = std::min(st.SleptBetween(sentNs, round), handOver);
     RecordParts r;
     r.totalUs = us(now - sentNs);
-    r.us[kHandOver] = us(round - sentNs - beforeRound);
+    r.us[kHandOver] = us(slept);
+    r.us[kBusy] = us(handOver - slept);
     r.us[kPost] = us(p.postNs - round - (p.proceduresNs - std::max(atSend, st.ProceduresAt(round))));
     r.us[kLoop] = us(now - p.postNs - filters - afterPost);
     r.us[kProcedures] = us(st.proceduresNs - atSend);
@@ -1128,6 +1147,30 @@ void AnswerParts(FanBoard* board, int slot) {
 }
 
 }  // namespace
+
+// The loop's waits of a subscriber's thread go through here (this program's definitions, seen by
+// the libraries, come before the C library's), so that its stages see when the thread slept; the
+// C library's own functions wait.
+namespace {
+template <typename Wait, typename... Args>
+int StampedWait(const char* name, int timeout_ms, Args... args) {
+    static const auto library = reinterpret_cast<Wait>(::dlsym(RTLD_NEXT, name));
+    Stages* st = t_stages;
+    if (st == nullptr || timeout_ms == 0) return library(args...);
+    const std::int64_t start = MonotonicNs();
+    const int n = library(args...);
+    st->sleeps.Push({start, MonotonicNs()});
+    return n;
+}
+}  // namespace
+extern "C" __attribute__((visibility("default"))) int poll(pollfd* fds, nfds_t nfds, int timeout) {
+    return StampedWait<int (*)(pollfd*, nfds_t, int)>("poll", timeout, fds, nfds, timeout);
+}
+extern "C" __attribute__((visibility("default"))) int epoll_wait(int epfd, epoll_event* events, int maxevents,
+                                                                 int timeout) {
+    return StampedWait<int (*)(int, epoll_event*, int, int)>("epoll_wait", timeout, epfd, events, maxevents,
+                                                             timeout);
+}
 
 // The client library's posts go through here (this program's definition comes before the
 // platform library's), so that a subscriber sees when its client posted each record; the

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,41 +130,37 @@ int PidfdOpen(pid_t pid) {
 #endif
 }
 
-// Blocks until `pid` has ended or the deadline passes. The pidfd becomes readable when the
-// process ends (child or not); without pidfd support we poll with short sleeps.
-bool WaitEnded(pid_t pid, DWORD timeout_ms, bool child) {
+// Blocks until `pid` has ended, the deadline passes or `stop` (an eventfd, -1 for none) is
+// signalled. The pidfd becomes readable when the process ends (child or not); without pidfd
+// support we look with short sleeps. The thread sleeps through it all: nothing wakes it but
+// the end, the stop or the deadline.
+bool WaitEnded(pid_t pid, DWORD timeout_ms, bool child, int stop = -1) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     auto ended = [&] { return child ? TryReap(pid) : !Exists(pid); };
     if (ended()) return true;
     int fd = PidfdOpen(pid);
     if (fd < 0 && errno == ESRCH) return child ? TryReap(pid) : true;
+    const auto finish = [&](bool result) {
+        if (fd >= 0) ::close(fd);
+        return result;
+    };
     for (;;) {
-        int slice = 10;  // without a pidfd
+        int slice = fd >= 0 ? -1 : 10;  // without a pidfd, a look every 10 ms
         if (timeout_ms != INFINITE) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                if (fd >= 0) ::close(fd);
-                return ended();
-            }
-            if (fd >= 0)
-                slice = static_cast<int>(std::min<long long>(left, INT_MAX));
-            else
-                slice = static_cast<int>(std::min<long long>(left, slice));
-        } else if (fd >= 0) {
-            slice = -1;
+            if (left <= 0) return finish(ended());
+            slice = static_cast<int>(slice < 0 ? std::min<long long>(left, INT_MAX)
+                                               : std::min<long long>(left, slice));
         }
-        if (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
-            ::poll(&p, 1, slice);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-        }
-        if (ended()) {
-            if (fd >= 0) ::close(fd);
-            return true;
-        }
+        pollfd p[2];
+        nfds_t n = 0;
+        if (fd >= 0) p[n++] = pollfd{fd, POLLIN, 0};
+        if (stop >= 0) p[n++] = pollfd{stop, POLLIN, 0};
+        ::poll(n > 0 ? p : nullptr, n, slice);
+        if (ended()) return finish(true);
+        if (stop >= 0 && (p[n - 1].revents & POLLIN) != 0) return finish(false);
     }
 }
 
@@ -455,6 +452,41 @@ DWORD Process::Wait(DWORD pid, DWORD timeout_ms) {
     auto p = static_cast<pid_t>(pid);
     bool child = IsOurRunningChild(p) || TryReap(p);
     return WaitEnded(p, timeout_ms, child) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+struct ProcessWatch::Impl {
+    pid_t pid = 0;
+    int stop = -1;  // an eventfd, readable once stopped
+};
+
+ProcessWatch::ProcessWatch(DWORD pid) : impl_(std::make_unique<Impl>()) {
+    impl_->pid = static_cast<pid_t>(pid);
+    impl_->stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+ProcessWatch::~ProcessWatch() {
+    if (impl_->stop >= 0) ::close(impl_->stop);
+}
+
+DWORD ProcessWatch::Wait(DWORD timeout_ms) {
+    if (!ValidPid(static_cast<DWORD>(impl_->pid)) || impl_->stop < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    if (Stopped()) return WAIT_TIMEOUT;
+    const pid_t p = impl_->pid;
+    const bool child = IsOurRunningChild(p) || TryReap(p);
+    return WaitEnded(p, timeout_ms, child, impl_->stop) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+void ProcessWatch::Stop() {
+    const std::uint64_t one = 1;
+    if (impl_->stop >= 0) (void)!::write(impl_->stop, &one, sizeof one);
+}
+
+bool ProcessWatch::Stopped() const {
+    pollfd p{impl_->stop, POLLIN, 0};
+    return impl_->stop >= 0 && ::poll(&p, 1, 0) == 1;
 }
 
 std::optional<int> Process::ExitCode(DWORD pid) {

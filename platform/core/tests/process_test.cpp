@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +74,66 @@ TEST(ProcessTest, KillEndsARunningChild) {
     EXPECT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
     EXPECT_EQ(Process::ExitCode(pid), 128 + 9);
     EXPECT_FALSE(Process::IsAlive(pid));
+}
+
+// The system call a thread of this process is in (-1 running, or unknown) and its voluntary
+// context switches, from /proc.
+long ThreadSyscall(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string first;
+    in >> first;
+    return first.empty() || first == "running" ? -1 : std::stol(first);
+}
+long VoluntarySwitches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// A watch's thread sleeps until the process ends or the watch is stopped, waking for nothing in
+// between (a client watches its server so for as long as it runs); a stopped watch waits no more.
+TEST(ProcessWatchTest, SleepsUntilTheProcessEndsOrTheWatchIsStopped) {
+    DWORD pid = Process::Spawn(Child(), {"sleep", "600000"});
+    ChildGuard guard{pid};
+    ASSERT_NE(pid, 0u);
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "the process ends");
+        pal::ProcessWatch watch(pid);
+        std::atomic<pid_t> tid{0};
+        std::atomic<DWORD> result{pal::WAIT_FAILED};
+        std::thread waiter([&] {
+            tid = static_cast<pid_t>(::syscall(SYS_gettid));
+            result = watch.Wait(pal::INFINITE);
+        });
+        // Asleep in the wait's poll.
+        const auto inPoll = [&] {
+            const long call = tid == 0 ? -1 : ThreadSyscall(tid);
+#ifdef SYS_poll
+            if (call == SYS_poll) return true;
+#endif
+            return call == SYS_ppoll;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!inPoll() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(inPoll());
+        const long before = VoluntarySwitches(tid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(VoluntarySwitches(tid), before);
+        if (stop) {
+            watch.Stop();
+        } else {
+            ASSERT_TRUE(Process::Kill(pid));
+        }
+        waiter.join();
+        EXPECT_EQ(result, stop ? pal::WAIT_TIMEOUT : pal::WAIT_OBJECT_0);
+        EXPECT_EQ(watch.Stopped(), stop);
+        if (stop) {
+            EXPECT_EQ(watch.Wait(pal::INFINITE), pal::WAIT_TIMEOUT);
+        }
+    }
+    EXPECT_EQ(Process::ExitCode(pid), 128 + 9);  // reaped by the watch, as a child of ours
 }
 
 TEST(ProcessTest, WorkingFolderAndExtraEnvironment) {

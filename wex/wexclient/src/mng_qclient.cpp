@@ -1,6 +1,5 @@
 #include "wexclient/mng_qclient.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,7 +15,8 @@
 namespace wexcli {
 
 struct CServerWatch::State {
-    std::atomic<bool> stop{false};
+    explicit State(pal::DWORD dwServerPid) : watch(dwServerPid) {}
+    pal::ProcessWatch watch;
     std::thread thread;
 };
 
@@ -42,7 +42,7 @@ LiveWatches& Live() {
                 states.swap(Live().states);
             }
             for (CServerWatch::State* state : states) {
-                state->stop.store(true);
+                state->watch.Stop();
                 if (state->thread.joinable()) state->thread.join();
             }
         });
@@ -54,21 +54,18 @@ LiveWatches& Live() {
 }  // namespace
 
 CServerWatch::CServerWatch(pal::DWORD dwServerPid, pal::HWND hNotifyWnd)
-    : m_state(std::make_unique<State>()) {
+    : m_state(std::make_unique<State>(dwServerPid)) {
     State* state = m_state.get();
     // What the thread uses (the process table its waits read) is made before the exit handler is
     // registered, so that it goes only after the handler has run; the window's tables exist with
     // the window already.
     (void)pal::Process::Wait(dwServerPid, 0);
     LiveWatches& live = Live();
-    state->thread = std::thread([state, dwServerPid, hNotifyWnd] {
-        // Short waits, so that a stop is seen soon.
-        constexpr pal::DWORD kSliceMs = 50;
-        while (!state->stop.load()) {
-            if (pal::Process::Wait(dwServerPid, kSliceMs) != pal::WAIT_OBJECT_0) continue;
-            if (!state->stop.load()) pal::PostMessage(hNotifyWnd, kServerGoneMsg, 0, 0);
-            return;
-        }
+    // The thread sleeps until the server ends or the watch is stopped: a client wakes for nothing
+    // else, however long it runs.
+    state->thread = std::thread([state, hNotifyWnd] {
+        if (state->watch.Wait(pal::INFINITE) == pal::WAIT_OBJECT_0 && !state->watch.Stopped())
+            pal::PostMessage(hNotifyWnd, kServerGoneMsg, 0, 0);
     });
     pal::MutexLock lock(live.mutex);
     live.states.insert(state);
@@ -80,7 +77,7 @@ CServerWatch::~CServerWatch() {
         pal::MutexLock lock(Live().mutex);
         if (Live().states.erase(m_state.get()) == 0) return;  // stopped and joined at exit
     }
-    m_state->stop.store(true);
+    m_state->watch.Stop();
     if (m_state->thread.joinable()) m_state->thread.join();
 }
 

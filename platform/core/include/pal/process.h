@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,27 @@ public:
                                           const std::function<bool()>& stop = {});
     static DWORD CurrentId();
     static std::string ProgramPath();  // /proc/self/exe
+};
+
+// The end of one process, waited for on one thread while another may stop the wait: the thread
+// sleeps until the process ends or the watch is stopped, and nothing else wakes it.
+class QB_EXPORT ProcessWatch {
+public:
+    explicit ProcessWatch(DWORD pid);
+    ~ProcessWatch();
+    ProcessWatch(const ProcessWatch&) = delete;
+    ProcessWatch& operator=(const ProcessWatch&) = delete;
+
+    // As Process::Wait: WAIT_OBJECT_0 once the process has ended, WAIT_TIMEOUT when the time is
+    // up or the watch is stopped (then at once), WAIT_FAILED on error.
+    DWORD Wait(DWORD timeout_ms);
+    // Ends the present wait and every later one; from any thread.
+    void Stop();
+    bool Stopped() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pal

@@ -198,6 +198,16 @@ for _ in $(seq 60); do
     sleep 0.5
 done
 shopt -s nullglob
+# A process ended by a kill while the leak check of its exit runs (a test that waited its time for
+# a server to leave, then ended it) leaves only the checker's note that it could not stop that
+# process's threads: the check was cut short and found nothing. Such a log is told, not counted.
+for r in "$LOGS"/*; do
+    if [[ -s $r ]] && ! grep -qvE '^==[^=]+==[0-9]+==Unable to get registers from thread [0-9]+\.$' "$r"; then
+        echo "sanitize.sh ($KIND): $(basename "$r"): the process was ended during its leak check:"
+        cat "$r"
+        rm -f "$r"
+    fi
+done
 reports=("$LOGS"/*)
 if ((${#reports[@]})); then
     for r in "${reports[@]}"; do

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "pal/error.h"
 #include "pal/file_util.h"

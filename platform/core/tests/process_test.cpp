@@ -134,6 +134,9 @@ TEST(ProcessWatchTest, SleepsUntilTheProcessEndsOrTheWatchIsStopped) {
         }
     }
     EXPECT_EQ(Process::ExitCode(pid), 128 + 9);  // reaped by the watch, as a child of ours
+    // A watch of no process fails at once, as Process::Wait does, instead of waiting.
+    pal::ProcessWatch none(0);
+    EXPECT_EQ(none.Wait(pal::INFINITE), pal::WAIT_FAILED);
 }
 
 TEST(ProcessTest, WorkingFolderAndExtraEnvironment) {

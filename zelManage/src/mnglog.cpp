@@ -111,18 +111,68 @@ std::string EscapeSettingValue(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The ASCII words of a setting name: a word ends at any byte that is no letter (a digit, "_",
+// a blank, a double-byte character) and where the case changes ("newPassword" -> new|Password,
+// "PINNumber" -> PIN|Number). Each word comes back in capitals.
+std::vector<std::string> NameWords(std::string_view name) {
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!upper(c) && !lower(c)) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+            continue;
+        }
+        const char prev = i > 0 ? name[i - 1] : '\0';
+        const char next = i + 1 < name.size() ? name[i + 1] : '\0';
+        const bool breaks = upper(c) && (lower(prev) || (upper(prev) && lower(next)));
+        if (breaks && !word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+        word += static_cast<char>(upper(c) ? c : c - 'a' + 'A');
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// Whether a CP949 text holds `part` on a character boundary (a byte search could match the
+// second byte of one character and the first of the next).
+bool HoldsCp949(std::string_view text, std::string_view part) {
+    for (std::size_t i = 0; i + part.size() <= text.size();) {
+        if (text.compare(i, part.size(), part) == 0) return true;
+        i += static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool IsSecretSettingName(std::string_view name) {
-    // The names of the settings that hold a PIN, a password or a key, compared whole (letters
-    // without regard to case): a part of a name proves nothing ("Pinned", "SPIN_SPEED",
-    // "SHIPPING" and "OPINION" hold the letters of a PIN and are ordinary settings).
-    static const char* const kSecretNames[] = {
-        "PIN",          "PIN_NO",         "PINNO",  "ACCOUNTPIN",   "ACCOUNT_PIN",
-        "PASSWORD",     "PASSWD",         "PWD",    "USERPASSWORD", "ACCOUNTPASSWORD",
-        "CERTPASSWORD", "CERT_PASSWORD",  "SECRET", "SECRETKEY",    "비밀번호",
-        "계좌비밀번호", "인증서비밀번호", "암호",   "인증서암호",
-    };
-    for (const char* secret : kSecretNames) {
-        if (pal::EqualsNoCase(name, Cp(secret))) return true;
+    // Secrets are found by the words of the name, so that every way of writing a secret's name
+    // is masked ("NewPassword", "AutoStart_PWD", "TradePIN", "PIN2", "PinNumber") while ordinary
+    // names that merely hold the letters stay plain ("Pinned", "SPIN_SPEED", "SHIPPING",
+    // "OPINION"). "PIN" is short and hides inside ordinary words, so it counts only as a word of
+    // its own or in one of the compounds written without a break; the longer words occur inside
+    // no ordinary word and count anywhere in a word ("USERPASSWORD", "SECRETKEY").
+    static constexpr std::string_view kAnywhere[] = {"PASSWORD", "PASSWD", "PWD", "SECRET"};
+    static constexpr std::string_view kPinWords[] = {
+        "PIN", "PINNO", "PINNUM", "PINCODE", "ACCOUNTPIN", "ACCTPIN", "USERPIN", "TRADEPIN", "ORDERPIN"};
+    for (const std::string& word : NameWords(name)) {
+        for (std::string_view secret : kAnywhere)
+            if (word.find(secret) != std::string::npos) return true;
+        for (std::string_view pin : kPinWords)
+            if (word == pin) return true;
+    }
+    // Korean names join their words without a break: the words for a password and a code are
+    // looked for anywhere in the name.
+    for (const char* word : {"비밀번호", "암호"}) {
+        if (HoldsCp949(name, Cp(word))) return true;
     }
     return false;
 }

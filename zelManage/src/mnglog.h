@@ -81,7 +81,8 @@ public:
 std::string EscapeTraceText(std::string_view text);
 // Setting values inside a setting record: ";" "!" and "|" "*", so that a batch parses back.
 std::string EscapeSettingValue(std::string_view text);
-// A setting whose name is one of the names of PINs, passwords and keys (the whole name).
+// A setting whose name names a PIN, a password or a key: by the words of the name (split at
+// blanks, "_", digits and changes of case), and the Korean words for a password or a code.
 bool IsSecretSettingName(std::string_view name);
 
 class CMngLog final : public IUserTrace, public IConsole {

@@ -222,12 +222,13 @@ TEST_F(ConfigTest, SettingValuesAreEscapedAndSecretsMasked) {
                           {5, "UserPassword", "pw"},
                           // Names that hold a secret's letters but no secret: sent as they are.
                           {6, "Pinned", "1"},
-                          {7, "HoldPin", "2"},
-                          {8, "PinColor", "3"},
+                          {7, "Spinner", "2"},
+                          {8, "Happiness", "3"},
                           {9, "SPIN_SPEED", "4"},
                           {10, "SHIPPING", "5"},
                           {11, "OPINION", "6"},
-                          {12, "pin", "1357"}});
+                          {12, "pin", "1357"},
+                          {13, "NewPassword", "2468"}});
     trace.ConfigStart();
     trace.ConfigApply(&dialog, true);
     const std::string report = SettingReport();
@@ -235,7 +236,7 @@ TEST_F(ConfigTest, SettingValuesAreEscapedAndSecretsMasked) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0],
               "0001=a*b!c;0002=****;0003=****;0004=7;0005=****;0006=1;0007=2;0008=3;0009=4;0010=5;0011=6;"
-              "0012=****;");
+              "0012=****;0013=****;");
     // The batch parses back: every piece between ';' is an id and a value.
     const std::string body = report.substr(report.find('|') + 1);
     for (std::size_t start = 0, end; (end = body.find(';', start)) != std::string::npos; start = end + 1) {
@@ -247,12 +248,50 @@ TEST_F(ConfigTest, SettingValuesAreEscapedAndSecretsMasked) {
         EXPECT_EQ(text.find("8642"), std::string::npos);
         EXPECT_EQ(text.find("=pw"), std::string::npos);
         EXPECT_EQ(text.find("1357"), std::string::npos);
+        EXPECT_EQ(text.find("2468"), std::string::npos);
         EXPECT_NE(text.find("****"), std::string::npos);
     }
     EXPECT_NE(LogFile().find("OPINION \t 6"), std::string::npos);
     for (const std::string& line : console.Lines()) {
         EXPECT_EQ(line.find("9173"), std::string::npos);
         EXPECT_EQ(line.find("8642"), std::string::npos);
+    }
+}
+
+// A secret is known by the words of its name, however the name is written: split at "_", digits,
+// blanks and changes of case. Ordinary names that only hold a secret's letters stay plain.
+TEST(SecretSettingNames, AreFoundByTheWordsOfTheName) {
+    const std::string korean_account_password = pal::ToCp949("계좌비밀번호");
+    const std::string korean_cert_code = pal::ToCp949("인증서암호");
+    for (const std::string& name : {std::string("PIN"),
+                                    std::string("pin"),
+                                    std::string("PIN_NO"),
+                                    std::string("PINNO"),
+                                    std::string("AccountPIN"),
+                                    std::string("ACCOUNT_PIN"),
+                                    std::string("PASSWORD"),
+                                    std::string("passwd"),
+                                    std::string("USERPASSWORD"),
+                                    std::string("CERT_PASSWORD"),
+                                    std::string("SECRETKEY"),
+                                    std::string("NewPassword"),
+                                    std::string("UserCommPassword"),
+                                    std::string("AutoStart_PWD"),
+                                    std::string("TradePIN"),
+                                    std::string("OrderPwd"),
+                                    std::string("PIN2"),
+                                    std::string("Password2"),
+                                    std::string("PinNumber"),
+                                    std::string("PINNumber"),
+                                    std::string("my pin"),
+                                    std::string("2ndPin"),
+                                    korean_account_password,
+                                    korean_cert_code}) {
+        EXPECT_TRUE(zelmng::IsSecretSettingName(name)) << name;
+    }
+    for (const char* name : {"Pinned", "SPIN_SPEED", "SHIPPING", "OPINION", "Spin", "Spinner", "Happiness",
+                             "TypingSpeed", "PINNED_ROWS", "Color", "Opinion2", ""}) {
+        EXPECT_FALSE(zelmng::IsSecretSettingName(name)) << name;
     }
 }
 

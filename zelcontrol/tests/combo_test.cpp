@@ -267,28 +267,28 @@ TEST_F(ComboEx, AutoFitWidthFollowsTheMaskOrTheDisplayColumn) {
     EXPECT_EQ(width(), combo->CharsToPixels(12) + 13);
 }
 
-TEST_F(ComboEx, EnterInAnOpenListAfterMovingConsumesTheChoice) {
+// A row chosen in the open list after the keys moved the selection is accepted whichever key
+// closes the list with the choice: the owner hears event 116 with the row, as for a click.
+TEST_F(ComboEx, AChoiceByTheKeysInAnOpenListIsAccepted) {
     Make(pal::CBS_DROPDOWNLIST);
     combo->SetItemsText("a;b;c;");
-    combo->pal::CComboBox::SetCurSel(0);
-    combo->ShowDropDown(pal::TRUE);
-    combo->SendMessage(pal::WM_KEYDOWN, pal::VK_DOWN, 1);
+    for (const pal::WPARAM key : {pal::VK_RETURN, pal::VK_F1 + 3}) {  // Enter, F4
+        SCOPED_TRACE(key);
+        combo->pal::CComboBox::SetCurSel(0);
+        combo->ShowDropDown(pal::TRUE);
+        combo->SendMessage(pal::WM_KEYDOWN, pal::VK_DOWN, 1);
+        host->events.clear();
+        combo->SendMessage(pal::WM_KEYDOWN, key, 1);
+        EXPECT_FALSE(combo->GetDroppedState());
+        EXPECT_EQ(combo->GetText(), "b");
+        ASSERT_EQ(host->Codes(), (std::vector<int>{116}));
+        EXPECT_EQ(host->events[0].second, static_cast<pal::LPARAM>(1 << 16));
+    }
+    // Enter on the closed control: event 100 with the combo's window.
     host->events.clear();
-    host->notices.clear();
-    combo->SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
-    EXPECT_FALSE(combo->GetDroppedState());
-    EXPECT_EQ(combo->GetText(), "b");   // the window text follows the selection
-    EXPECT_TRUE(host->events.empty());  // no event 116
-    // Enter on the closed control: event 100; a click choice sends 116 with the row index.
     combo->SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
     ASSERT_EQ(host->Codes(), (std::vector<int>{100}));
     EXPECT_EQ(host->events[0].second, static_cast<pal::LPARAM>(combo->m_hWnd));
-    host->events.clear();
-    combo->ShowDropDown(pal::TRUE);
-    combo->SendMessage(pal::WM_KEYDOWN, pal::VK_DOWN, 1);
-    combo->SendMessage(pal::WM_KEYDOWN, pal::VK_F1 + 3, 1);  // F4 closes with the choice
-    ASSERT_EQ(host->Codes(), (std::vector<int>{116}));
-    EXPECT_EQ(host->events[0].second, static_cast<pal::LPARAM>(2 << 16));
 }
 
 TEST_F(ComboEx, OwnerDrawnCellsAndTheClosedField) {

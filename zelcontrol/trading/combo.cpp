@@ -862,7 +862,6 @@ BOOL CComboEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     }
     switch (HIWORD(static_cast<pal::DWORD>(wParam))) {
         case pal::CBN_DROPDOWN:
-            m_nSelAtDropDown = static_cast<int>(SendMessage(pal::CB_GETCURSEL));
             vdd_SetESCKeyEnable(0);
             return FALSE;
         case pal::CBN_CLOSEUP: {
@@ -892,12 +891,10 @@ BOOL CComboEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
                     zelmng_ContorlTrace(m_hWnd, 126, GetDlgCtrlID(), joined.c_str(), 0);
                 }
             }
-            if (m_bEnterWhileDropped && cur != m_nSelAtDropDown) {
-                m_bEnterWhileDropped = 0;
-                if (result != nullptr) *result = 0;
-                return TRUE;  // consumed: no event 116, the parent does not hear of it
-            }
-            m_bEnterWhileDropped = 0;
+            // A row chosen by Enter in the open list is accepted as a click on it is: the owner
+            // hears of it (event 116, and its own CBN_SELENDOK). Swallowing the choice when the
+            // keys had moved the selection left the field showing a row its owner never applied
+            // (an account box showing one account over another account's figures).
             SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), 116),
                           static_cast<LPARAM>(static_cast<pal::DWORD>(cur & 0xFFFF) << 16));
             return FALSE;
@@ -1004,13 +1001,6 @@ LRESULT CComboEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                                    static_cast<LPARAM>(m_hWnd));
                 }
                 if (!IsWindow()) return 0;
-                break;
-            }
-            if (wParam == pal::VK_RETURN) {
-                m_bEnterWhileDropped = 1;
-                const LRESULT result = pal::CComboBox::WindowProc(message, wParam, lParam);
-                m_bEnterWhileDropped = 0;
-                return result;
             }
             break;
         case pal::WM_DRAWITEM: {

@@ -193,8 +193,6 @@ private:
     int m_nListFrameDirty = 1;
     std::vector<Column> m_columns = std::vector<Column>(1);
     std::string m_strItemsText;
-    pal::BYTE m_bEnterWhileDropped = 0;
-    int m_nSelAtDropDown = -1;
     int m_nAutoFit = 0;
     int m_nDataVerify = 0;
     std::string m_strCodeTableKey;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pal/clipboard.h"
+#include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/dc.h"
 #include "pal/global_memory.h"
@@ -61,6 +62,12 @@ int Cp949CharEnd(std::string_view cp949, int offset) {
     const int start = Cp949CharStart(cp949, offset);
     if (start >= static_cast<int>(cp949.size())) return static_cast<int>(cp949.size());
     return start + CharWidthAt(cp949, static_cast<std::size_t>(start));
+}
+
+bool EditKeepsReturn(DWORD style, LPARAM msg) {
+    const auto* m = reinterpret_cast<const MSG*>(msg);
+    return m != nullptr && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
+           m->wParam == static_cast<WPARAM>(VK_RETURN) && (style & ES_MULTILINE) && (style & ES_WANTRETURN);
 }
 
 // --- CEdit ---------------------------------------------------------------------------------
@@ -296,6 +303,9 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!text.empty()) ReplaceSelection(text, true);
             return 0;
         }
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_WANTARROWS |
+                   (EditKeepsReturn(GetStyle(), lParam) ? DLGC_WANTALLKEYS : 0);
         case WM_IME_COMPOSITION:
             if (lParam & GCS_COMPSTR) Invalidate(FALSE);
             return CWnd::DefWindowProc(message, wParam, lParam);

@@ -17,6 +17,7 @@
 #include <limits>
 #include <string>
 
+#include "pal/controls/button.h"
 #include "pal/controls/rtf.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
@@ -598,6 +599,9 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 changed();
             }
             return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_WANTARROWS |
+                   (EditKeepsReturn(GetStyle(), lParam) ? DLGC_WANTALLKEYS : 0);
         case WM_CHAR: {
             if (read_only) return 0;
             // With Ctrl down a letter is a command, not text (its character is a control code).

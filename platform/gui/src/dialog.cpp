@@ -38,6 +38,44 @@ bool LeavesTabToItsForm(CWnd* control, MSG* msg) {
     return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0;
 }
 
+// The control of `dialog` that has the keyboard focus for `msg`, null when it is no such control.
+CWnd* FocusedControl(const CWnd& dialog, const MSG* msg) {
+    CWnd* control = CWnd::FromHandle(msg->hwnd);
+    return control != nullptr && control != &dialog && dialog.IsChild(control) ? control : nullptr;
+}
+
+// The Return key of a dialog, as its key-down or its character, that none of its controls asked for.
+bool IsDialogsReturn(const CWnd& dialog, MSG* msg) {
+    if ((msg->message != WM_KEYDOWN && msg->message != WM_CHAR) ||
+        msg->wParam != static_cast<WPARAM>(VK_RETURN))
+        return false;
+    CWnd* control = FocusedControl(dialog, msg);
+    if (control == nullptr) return msg->hwnd == dialog.m_hWnd;
+    return (control->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) &
+            DLGC_WANTALLKEYS) == 0;
+}
+
+// Presses what Return presses in `dialog`: the push button with the focus, else the default
+// button, else IDOK; a disabled default button, nothing.
+void PressForReturn(CWnd& dialog, const MSG* msg) {
+    if (CWnd* control = FocusedControl(dialog, msg)) {
+        const LRESULT code = control->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0 && control->IsWindowEnabled()) {
+            if (CWnd* parent = control->GetParent())
+                parent->SendMessage(WM_COMMAND,
+                                    MAKEWPARAM(control->GetDlgCtrlID(), static_cast<int>(BN_CLICKED)),
+                                    static_cast<LPARAM>(control->m_hWnd));
+            return;
+        }
+    }
+    const LRESULT def = dialog.SendMessage(DM_GETDEFID, 0, 0);
+    const int id = HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD>(def)) : IDOK;
+    CWnd* button = dialog.GetDlgItem(id);
+    if (button != nullptr ? !button->IsWindowEnabled() : id != IDOK) return;
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(BN_CLICKED)),
+                       button != nullptr ? static_cast<LPARAM>(button->m_hWnd) : 0);
+}
+
 // The dialog hid itself in its initialisation (told to hide while it was not shown yet).
 bool HiddenInInit(const CWnd& dialog) {
     return dialog.property(detail::kHiddenOnRequest).toBool();
@@ -198,12 +236,23 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         SendMessage(WM_COMMAND, static_cast<WPARAM>(IDCANCEL), 0);
         return TRUE;
     }
+    // Return presses the dialog's button; its character is spent with it.
+    if (!(GetStyle() & WS_CHILD) && IsDialogsReturn(*this, msg)) {
+        if (msg->message == WM_KEYDOWN) PressForReturn(*this, msg);
+        return TRUE;
+    }
     if (PreTranslateTabKey(this, msg, true)) return TRUE;
     return CWnd::PreTranslateMessage(msg);
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return OnInitDialog();
+    if (message == DM_GETDEFID) {
+        for (CWnd* child : ChildWindows())
+            if (child->SendMessage(WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+                return MAKELONG(static_cast<WORD>(child->GetDlgCtrlID()), DC_HASDEFID);
+        return 0;
+    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

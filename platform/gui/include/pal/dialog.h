@@ -5,7 +5,11 @@
 // font) is a member that the derived class fills before the window is made, and the controls
 // are made in OnInitDialog. IDOK and IDCANCEL commands end a modal dialog through OnOK and
 // OnCancel; WM_CLOSE and the Escape key of a top-level dialog count as IDCANCEL; Tab and
-// Shift+Tab move the focus between its controls. A dialog ended from OnInitDialog is never
+// Shift+Tab move the focus between its controls. Enter in a top-level dialog presses the push
+// button that has the focus, else the default button (DM_GETDEFID: the first child whose
+// WM_GETDLGCODE has DLGC_DEFPUSHBUTTON), else sends IDOK; a disabled default button makes it do
+// nothing, and a control that asks for the key (DLGC_WANTALLKEYS, as a multi-line edit with
+// ES_WANTRETURN does) keeps it. A dialog ended from OnInitDialog is never
 // shown; one that hides itself there stays hidden until it shows itself.
 //
 // CPropertySheet: a dialog that shows one of its pages (CPropertyPage, child dialogs) at a
@@ -23,6 +27,11 @@
 #include "qb/export.h"
 
 namespace pal {
+
+// The dialog's default button: DM_GETDEFID answers MAKELONG(id, DC_HASDEFID), or 0 when the
+// dialog has none.
+inline constexpr UINT DM_GETDEFID = WM_USER + 0;
+inline constexpr WORD DC_HASDEFID = 0x534B;
 
 // The part of a dialog template that a dialog built in code has.
 struct DialogTemplate {

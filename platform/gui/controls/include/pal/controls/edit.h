@@ -77,6 +77,12 @@ QB_EXPORT int QtIndexToCp949Offset(std::string_view cp949, int index);
 QB_EXPORT int Cp949CharStart(std::string_view cp949, int offset);
 QB_EXPORT int Cp949CharEnd(std::string_view cp949, int offset);
 
+// Whether an edit of `style` keeps from its dialog the Return key that `msg` (the MSG* that
+// WM_GETDLGCODE carries in lParam, null for none) holds: a multi-line edit with ES_WANTRETURN
+// takes it as a line break; any other edit leaves it to the dialog, which presses its default
+// button. An edit answers WM_GETDLGCODE with DLGC_WANTALLKEYS for such a key.
+QB_EXPORT bool EditKeepsReturn(DWORD style, LPARAM msg);
+
 class QB_EXPORT CEdit : public CWnd {
 public:
     CEdit() = default;

@@ -5,6 +5,7 @@
 // scrolling; for every row in view it asks its owner (WM_USER+73) to paint it, and tells the
 // owner of clicks on rows and on the header (WM_USER+74 to +77, +80).
 
+#include <QPointer>
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -143,7 +144,10 @@ public:
     int GetTopIndex() override { return m_nTop; }
     // A cap below one row counts as one: the row just added always stays.
     void SetMaxRows(int count) override { m_nMaxRows = std::max(count, 1); }
+    // The window that paints the rows and hears of the clicks (the parent until set); once it is
+    // gone nothing is asked or told and nothing of it is read.
     void SetOwner(pal::CWnd* owner) override { m_pOwner = owner; }
+    pal::CWnd* OwnerWindow() const { return m_pOwner; }
 
     // For tests and the owner's own checks.
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
@@ -182,7 +186,7 @@ private:
     pal::RECT RowBand(int row) const;
     pal::LRESULT Notify(pal::UINT message, int row, pal::CPoint point);
 
-    pal::CWnd* m_pOwner = nullptr;
+    QPointer<pal::CWnd> m_pOwner;
     std::vector<zelcontrol::dlist::CHeader> m_columns;
     std::vector<CDListUnit> m_rows;
     std::map<std::uint32_t, CDListUnit> m_units;

@@ -11,6 +11,7 @@
 // and OffsetFromEntry map between them and entries, so a double-byte literal counts as one
 // entry of two bytes.
 
+#include <QPointer>
 #include <deque>
 #include <memory>
 #include <string>
@@ -160,9 +161,12 @@ public:
     void SetReadOnlyNormalLook(pal::BYTE on) override { m_bReadOnlyNormalLook = on; }
     void SetDisabledTextAlign(int align) override { m_nDisabledAlign = align; }
     void SetBorderColor(PimColor color) override { m_crBorder = color; }
+    // Events go to this window instead of the parent while it lives; once it is gone they go to
+    // the parent again and nothing of it is read.
     void SetNotifyWindow(pal::CWnd* wnd) override {
         if (wnd != nullptr) m_pNotifyWnd = wnd;
     }
+    pal::CWnd* NotifyWindow() const { return m_pNotifyWnd; }
 
     // --- window side ---
     virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
@@ -253,8 +257,9 @@ private:
     pal::BYTE m_bCharFilter = 0;
     pal::BYTE m_bPasswordReadOnly = 0;
     pal::BOOL m_bAllowSpace = 1;
-    pal::CWnd* m_pNotifyWnd = nullptr;
-    pal::CWnd* m_pOwnerCombo = nullptr;
+    // Guarded: both are set from outside and may go before the edit.
+    QPointer<pal::CWnd> m_pNotifyWnd;
+    QPointer<pal::CWnd> m_pOwnerCombo;
     pal::HFONT m_hFixedFont = nullptr;
     pal::BOOL m_bUseFixedFont = 0;
     int m_nLook = 0;

@@ -456,7 +456,8 @@ void CDrawListWnd::OnPaint() {
         info.pDC = &dc;
         info.pRect = &header;
         info.nKind = 0;
-        m_pOwner->SendMessage(zelcontrol::dlist::WM_DLIST_DRAWITEM, id, reinterpret_cast<LPARAM>(&info));
+        if (m_pOwner)
+            m_pOwner->SendMessage(zelcontrol::dlist::WM_DLIST_DRAWITEM, id, reinterpret_cast<LPARAM>(&info));
     }
     const int count = static_cast<int>(m_rows.size());
     const int last = std::min(count, m_nTop + m_nVisibleRows + 1);
@@ -472,7 +473,9 @@ void CDrawListWnd::OnPaint() {
             info.wPosition = static_cast<std::uint16_t>(i - m_nTop);
             info.nKind = 1;
             info.nState = i == m_nSelected ? 0 : 1;
-            m_pOwner->SendMessage(zelcontrol::dlist::WM_DLIST_DRAWITEM, id, reinterpret_cast<LPARAM>(&info));
+            if (m_pOwner)
+                m_pOwner->SendMessage(zelcontrol::dlist::WM_DLIST_DRAWITEM, id,
+                                      reinterpret_cast<LPARAM>(&info));
         }
         if (band.top > client.bottom) break;
     }

@@ -105,14 +105,16 @@ CEditEx::~CEditEx() {
 LRESULT CEditEx::SendCtrlEvent(WPARAM wParam, LPARAM lParam) {
     pal::CWnd* parent = IsWindow() ? GetParent() : nullptr;
     if (parent == nullptr || !parent->IsWindow()) return 0;
-    pal::CWnd* to = m_pNotifyWnd != nullptr && m_pNotifyWnd->IsWindow() ? m_pNotifyWnd : parent;
+    pal::CWnd* notify = m_pNotifyWnd;
+    pal::CWnd* to = notify != nullptr && notify->IsWindow() ? notify : parent;
     return to->SendMessage(zelcontrol::WM_ZELCTRL_EVENT, wParam, lParam);
 }
 
 LRESULT CEditEx::SendCtrlEvent2(WPARAM wParam, LPARAM lParam) {
     pal::CWnd* parent = IsWindow() ? GetParent() : nullptr;
     if (parent == nullptr || !parent->IsWindow()) return 0;
-    pal::CWnd* to = m_pNotifyWnd != nullptr && m_pNotifyWnd->IsWindow() ? m_pNotifyWnd : parent;
+    pal::CWnd* notify = m_pNotifyWnd;
+    pal::CWnd* to = notify != nullptr && notify->IsWindow() ? notify : parent;
     return to->SendMessage(zelcontrol::WM_ZELCTRL_EVENT2, wParam, lParam);
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "zctest.h"
@@ -260,3 +262,25 @@ TEST_F(DrawList, ItsOwnScrollBarScrollsTheRows) {
 }
 
 }  // namespace
+
+// An owner set in place of the parent goes before the list: the list paints and clicks without
+// asking or telling anyone, and nothing of the gone window is read (its storage is taken over at
+// once, as the heap may do).
+TEST_F(DrawList, NothingOfAnOwnerThatWentIsRead) {
+    Owner parent;
+    auto list = Make(parent, 3);
+    alignas(Owner) unsigned char storage[sizeof(Owner)];
+    auto* owner = new (storage) Owner();
+    list->SetOwner(owner);
+    paltest::Grab(*list);
+    EXPECT_FALSE(owner->paints.empty());
+    owner->~Owner();
+    std::memset(storage, 0xA5, sizeof storage);
+    EXPECT_EQ(list->OwnerWindow(), nullptr);
+    parent.paints.clear();
+    paltest::Grab(*list);
+    list->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, pal::MAKELPARAM(20, 30));
+    list->SendMessage(pal::WM_LBUTTONUP, 0, pal::MAKELPARAM(20, 30));
+    EXPECT_TRUE(parent.paints.empty());
+    EXPECT_TRUE(parent.clicks.empty());
+}

@@ -172,3 +172,41 @@ TEST(EditExEdges, AnEditFreedByItsOwnerInsideAnEventIsNotUsedAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the events of one code that reach it.
+class EventHost : public paltest::HostWindow {
+public:
+    EventHost() : HostWindow(260, 80) {}
+    int focus_events = 0;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == zelcontrol::WM_ZELCTRL_EVENT && (wParam >> 16) == 120) ++focus_events;
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// The window told of the events in place of the parent goes before the edit: the focus event goes
+// to the parent again and nothing of the gone window is read (its storage is taken over at once,
+// as the heap may do).
+TEST(EditExEdges, EventsGoToTheParentOnceTheNotifyWindowIsGone) {
+    paltest::GuiApp();
+    zctest::SetTheme(0);
+    EventHost parent;
+    CEditEx edit;
+    ASSERT_TRUE(edit.Create(pal::WS_VISIBLE, RECT{10, 10, 210, 34}, &parent, 9));
+    alignas(EventHost) unsigned char storage[sizeof(EventHost)];
+    auto* notify = new (storage) EventHost();
+    edit.SetNotifyWindow(notify);
+    edit.SendMessage(pal::WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(notify->focus_events, 1);
+    EXPECT_EQ(parent.focus_events, 0);
+
+    notify->~EventHost();
+    std::memset(storage, 0xA5, sizeof storage);
+    EXPECT_EQ(edit.NotifyWindow(), nullptr);
+    edit.SendMessage(pal::WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(parent.focus_events, 1);
+}

@@ -156,16 +156,26 @@ bool buCCanvas::RunChildCreation() {
             module_name = running->GetModuleName() != nullptr ? running->GetModuleName() : "";
     }
     asIScriptModule* module = engine->GetModule(module_name.c_str(), AngelScript::asGM_ONLY_IF_EXISTS);
-    // Found by its name, whatever it returns (its result is not used).
+    // The function of that name that takes no arguments, whatever it returns (its result is not
+    // used): one that asks for arguments could only be run with made-up ones (a null reference
+    // among them), so an overload with parameters beside it is passed over, and one with
+    // parameters alone counts as missing.
     const std::string name = *GetName() + "_CreateCavasChilds";
-    asIScriptFunction* fn = module != nullptr ? module->GetFunctionByName(name.c_str()) : nullptr;
-    // One that asks for arguments could only be run with made-up ones (a null reference among
-    // them): it is not run, and counts as missing. So do several functions of that name, of
-    // which none is the one to run.
-    if (fn != nullptr && fn->GetParamCount() != 0) {
-        ZLOG_WARN(ZELLOG_TAG_CANVAS, "%s takes arguments and is not run", fn->GetDeclaration());
-        fn = nullptr;
+    asIScriptFunction* fn = nullptr;
+    asIScriptFunction* with_args = nullptr;
+    const AngelScript::asUINT count = module != nullptr ? module->GetFunctionCount() : 0;
+    for (AngelScript::asUINT i = 0; i < count && fn == nullptr; ++i) {
+        asIScriptFunction* candidate = module->GetFunctionByIndex(i);
+        if (candidate == nullptr || candidate->GetName() == nullptr || name != candidate->GetName()) continue;
+        if (candidate->GetNamespace() != nullptr && *candidate->GetNamespace() != '\0') continue;
+        if (candidate->GetParamCount() == 0) {
+            fn = candidate;
+        } else {
+            with_args = candidate;
+        }
     }
+    if (fn == nullptr && with_args != nullptr)
+        ZLOG_WARN(ZELLOG_TAG_CANVAS, "%s takes arguments and is not run", with_args->GetDeclaration());
     // Without the function this Show changes nothing more; the children count as created, so
     // the next Show shows the canvas.
     if (fn == nullptr) return false;

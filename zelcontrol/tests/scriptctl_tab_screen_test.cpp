@@ -215,14 +215,15 @@ TEST_F(ScriptCtlPanels, TabLabelsCanvasAndTimerRunTheModulesFunctions) {
 
 // The child-creation function is found by its name, whatever it returns: one that gives an int
 // makes the children at the first Show. One that asks for arguments cannot be run and counts as
-// missing: that Show leaves the canvas hidden, the next shows it.
+// missing: that Show leaves the canvas hidden, the next shows it. Beside an overload with
+// arguments, the one without is run.
 TEST_F(ScriptCtlPanels, CanvasFindsItsChildCreationByName) {
     const std::string folder = qbtest::MakeInstallRoot("scriptctl_lazy") + "/trade/Screen";
     br_RTEseSetVdxPath(engine_, folder.c_str());
     qbtest::WriteFile(
         folder + "/Lazy.vdx",
         "//vdx style=1\n//section main\n"
-        "Screen g_screen; Canvas cnv; Canvas cnvArgs; Label lblC; int g_creates = 0;\n"
+        "Screen g_screen; Canvas cnv; Canvas cnvArgs; Canvas cnvBoth; Label lblC; int g_creates = 0;\n"
         "int _OnInitialize(Hwnd h) {\n"
         "  g_screen._SetName(4, \"Lazy\");\n"
         "  if (g_screen.Create(h, 0, 0, 300, 160, 0) < 0) return 0;\n"
@@ -231,6 +232,8 @@ TEST_F(ScriptCtlPanels, CanvasFindsItsChildCreationByName) {
         "  cnv.put_CreateChildsOnShow(true);\n"
         "  cnvArgs._SetName(7, \"cnvArgs\"); cnvArgs.Create(s, 150, 0, 140, 150, 4);\n"
         "  cnvArgs.put_CreateChildsOnShow(true);\n"
+        "  cnvBoth._SetName(7, \"cnvBoth\"); cnvBoth.Create(s, 0, 0, 50, 50, 4);\n"
+        "  cnvBoth.put_CreateChildsOnShow(true);\n"
         "  return g_screen.OnInitialUpdate();\n"
         "}\n"
         "int cnv_CreateCavasChilds() {\n"
@@ -238,7 +241,9 @@ TEST_F(ScriptCtlPanels, CanvasFindsItsChildCreationByName) {
         "  return 1;\n"
         "}\n"
         "void cnvArgs_CreateCavasChilds(int n) { g_creates += 100; }\n"
-        "void ShowAll() { cnv.Show(true); cnv.Show(true); cnvArgs.Show(true); }\n"
+        "void cnvBoth_CreateCavasChilds(int n) { g_creates += 1000; }\n"
+        "void cnvBoth_CreateCavasChilds() { g_creates += 10; }\n"
+        "void ShowAll() { cnv.Show(true); cnv.Show(true); cnvArgs.Show(true); cnvBoth.Show(true); }\n"
         "void ShowArgsAgain() { cnvArgs.Show(true); }\n"
         "int Get() { return g_creates; }\n");
     Site site(400, 260);
@@ -248,17 +253,19 @@ TEST_F(ScriptCtlPanels, CanvasFindsItsChildCreationByName) {
     const std::string module = screen->ModuleName();
     auto* cnv = Find<buCCanvas>(screen->Children(), "cnv");
     auto* with_args = Find<buCCanvas>(screen->Children(), "cnvArgs");
-    ASSERT_TRUE(cnv && with_args);
+    auto* both = Find<buCCanvas>(screen->Children(), "cnvBoth");
+    ASSERT_TRUE(cnv && with_args && both);
 
     EXPECT_GT(Run(module, "void ShowAll()"), -1000);
-    EXPECT_EQ(Run(module, "int Get()"), 1);
+    EXPECT_EQ(Run(module, "int Get()"), 11);
+    EXPECT_TRUE(both->IsWindowVisible());
     EXPECT_TRUE(cnv->IsWindowVisible());
     ASSERT_EQ(cnv->Windowless().Children().size(), 1u);
     EXPECT_EQ(*cnv->Windowless().Children()[0]->GetName(), "lblC");
     EXPECT_FALSE(with_args->IsWindowVisible());
     EXPECT_GT(Run(module, "void ShowArgsAgain()"), -1000);
     EXPECT_TRUE(with_args->IsWindowVisible());
-    EXPECT_EQ(Run(module, "int Get()"), 1);
+    EXPECT_EQ(Run(module, "int Get()"), 11);
 
     screen->DestroyWindow();
     unknown->Release();

@@ -4,6 +4,7 @@
 #include "ownerscroll.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -64,7 +65,10 @@ BOOL CXeScrollBarBase::Create(pal::DWORD style, const pal::RECT& rect, pal::CWnd
 void CXeScrollBarBase::DrawScrollBar(pal::CDC*) {}
 
 void CXeScrollBarBase::RecalcHighest() {
-    m_nHighest = m_nPage == 0 ? m_nMax : m_nMax - static_cast<int>(m_nPage) + 1;
+    // In 64 bits: within a page of INT_MIN, or with a page above INT_MAX, the int sum overflows.
+    const long long highest =
+        m_nPage == 0 ? m_nMax : static_cast<long long>(m_nMax) - static_cast<long long>(m_nPage) + 1;
+    m_nHighest = static_cast<int>(std::clamp<long long>(highest, INT_MIN, INT_MAX));
 }
 
 void CXeScrollBarBase::LimitPosition() {

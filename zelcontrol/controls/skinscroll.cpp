@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 #include "pal/dc.h"
@@ -89,8 +90,10 @@ int CSkinScrollBar::SkinRow(int state) const {
 }
 
 int CSkinScrollBar::Highest() const {
-    // The last position a page can start at; ranges need not start at 0.
-    return std::max(m_si.nMin, m_si.nMax - static_cast<int>(m_si.nPage) + 1);
+    // The last position a page can start at; ranges need not start at 0. Worked out in 64 bits:
+    // a maximum near INT_MAX with a small page, or a page above INT_MAX, would overflow an int.
+    const long long last = static_cast<long long>(m_si.nMax) - static_cast<long long>(m_si.nPage) + 1;
+    return static_cast<int>(std::clamp<long long>(last, m_si.nMin, INT_MAX));
 }
 
 CSkinScrollBar::Geometry CSkinScrollBar::Measure() const {

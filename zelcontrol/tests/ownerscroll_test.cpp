@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,13 @@ TEST_F(OwnerScroll, ArrowsThumbAndPagesAreLaidOutAlongTheBar) {
     EXPECT_EQ(huge.ThumbRect(), CRect(0, 16 + 92, 16, 16 + 100));
     SetInfo(huge, -2000000000, 2000000000, 1, 0);
     EXPECT_EQ(huge.ThumbRect(), CRect(0, 16 + 46, 16, 16 + 54));
+    // At the ends of the whole numbers: a page that reaches below INT_MIN from the maximum, and a
+    // page larger than INT_MAX.
+    SetInfo(huge, INT_MIN, INT_MIN + 2, 3, INT_MIN);
+    EXPECT_EQ(huge.HighestPosition(), INT_MIN);
+    SetInfo(huge, INT_MIN, INT_MAX, 3000000000u, INT_MAX);
+    EXPECT_EQ(huge.HighestPosition(), INT_MAX - 2999999999);
+    EXPECT_EQ(huge.GetScrollPos(), INT_MAX - 2999999999);
 
     // A disabled bar has no thumb; its whole track is the page-up area.
     wide.EnableWindow(pal::FALSE);

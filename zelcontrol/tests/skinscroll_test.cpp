@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -141,6 +143,31 @@ TEST_F(SkinScroll, PressesDragsAndDoubleClicksOfTheBar) {
     bar.SendMessage(pal::SBM_GETSCROLLINFO, 0, reinterpret_cast<pal::LPARAM>(&si));
     EXPECT_EQ(si.nTrackPos, -1);
     EXPECT_FALSE(bar.IsDragging());
+}
+
+// A range that ends at or next to the largest int, with no page: the thumb drags to the last
+// position as in any range (the arithmetic must not wrap round to the minimum).
+TEST_F(SkinScroll, TheThumbDragsToTheEndOfARangeThatEndsAtTheLargestInt) {
+    for (const auto& [max, highest] : {std::pair{INT_MAX - 1, INT_MAX}, std::pair{INT_MAX, INT_MAX}}) {
+        SCOPED_TRACE(max);
+        SkinScrollParent parent;
+        CSkinScrollBar bar;
+        ASSERT_TRUE(
+            bar.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::SBS_VERT, CRect(10, 0, 26, 200), &parent, 1));
+        SetInfo(bar, pal::SB_CTL, 0, max, 0, 0);
+        const int thumb = Start(bar, CSkinScrollBar::kThumb);
+        paltest::MousePress(bar, {8, thumb + 2});
+        paltest::MouseMove(bar, {8, 100});
+        paltest::MouseMove(bar, {8, 199});
+        pal::SCROLLINFO si;
+        si.fMask = pal::SIF_TRACKPOS;
+        bar.SendMessage(pal::SBM_GETSCROLLINFO, 0, reinterpret_cast<pal::LPARAM>(&si));
+        EXPECT_EQ(si.nTrackPos, highest);
+        paltest::MouseRelease(bar, {8, 199});
+        const auto tracks = std::count_if(parent.notices.begin(), parent.notices.end(),
+                                          [](const auto& n) { return n.first == pal::SB_THUMBTRACK; });
+        EXPECT_EQ(tracks, 2);
+    }
 }
 
 TEST_F(SkinScroll, FrameHidesTheTargetsBarsMirrorsThemAndScrollsTheTarget) {

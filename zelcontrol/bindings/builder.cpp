@@ -37,6 +37,7 @@
 #include "pal/text.h"
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/scriptscreen.h"
+#include "zelutil/syspath.h"
 
 namespace zelcontrol {
 
@@ -98,7 +99,7 @@ bool TakesCommonParts(int type_id) {
 void ShowNotSupported(const char* type_name) {
     char text[512];
     std::snprintf(text, sizeof text, "%s - This control type is not supported. !!", type_name);
-    pal::MessageBox(0, text, nullptr, pal::MB_OK);
+    pal::MessageBox(0, text, zelGetProductName(), pal::MB_OK);
 }
 
 // A listed ActiveX control for the design surface: the ActiveX host in builder mode for the

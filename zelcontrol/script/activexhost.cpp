@@ -21,6 +21,7 @@
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zelutil/helpers.h"
+#include "zelutil/syspath.h"
 
 namespace zelcontrol {
 
@@ -34,7 +35,7 @@ using pal::com::ComPtr;
 void ShowFailure(const char* format_utf8, const std::string& type_name) {
     char text[512];
     std::snprintf(text, sizeof text, pal::ToCp949(format_utf8).c_str(), type_name.c_str());
-    pal::MessageBox(0, text, nullptr, pal::MB_OK);
+    pal::MessageBox(0, text, zelGetProductName(), pal::MB_OK);
 }
 
 int MulDivInt(int a, int b, int c) {
@@ -118,7 +119,7 @@ pal::HRESULT ActiveXEventSink::SetupConnectionPoint(pal::IUnknown* control, cons
     if (!point_) return pal::CONNECT_E_NOCONNECTION;
     const pal::HRESULT hr = point_->Advise(static_cast<pal::IDispatch*>(this), &cookie_);
     if (hr != pal::S_OK) {
-        pal::MessageBox(0, EXLC("Advise Failure on Sink Object !!"), nullptr, pal::MB_OK);
+        pal::MessageBox(0, EXLC("Advise Failure on Sink Object !!"), zelGetProductName(), pal::MB_OK);
         cookie_ = 0;
     }
     return hr;

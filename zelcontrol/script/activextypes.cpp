@@ -15,6 +15,7 @@
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zeldrawing/colorset.h"
+#include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 
 namespace zelcontrol {
@@ -777,7 +778,7 @@ tagSVDPControlInfo* GetActiveXControlInfo(const std::string& prog_id) {
         char text[512];
         std::snprintf(text, sizeof text, "Type Library Load %s(%s)", pal::ToCp949("실패").c_str(),
                       prog_id.c_str());
-        pal::MessageBox(0, text, nullptr, pal::MB_OK);
+        pal::MessageBox(0, text, zelGetProductName(), pal::MB_OK);
         return PutControlInfo(prog_id, std::move(record));
     }
     ComPtr<pal::ITypeInfo> info;
@@ -814,7 +815,7 @@ IVDPUIC* CreateActiveXBuilderObject(const char* name) {
         char text[512];
         std::snprintf(text, sizeof text, EXLC("%s - This control type is not supported. !!"),
                       name != nullptr ? name : "");
-        pal::MessageBox(0, text, nullptr, pal::MB_OK);
+        pal::MessageBox(0, text, zelGetProductName(), pal::MB_OK);
         return nullptr;
     }
     ActiveXControlInfoOfName(name);

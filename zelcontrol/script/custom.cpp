@@ -25,6 +25,7 @@
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
+#include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 
 namespace zelcontrol {
@@ -166,7 +167,7 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
                 EXLC("Screen can not be used as a module in CustromCtrl \nPlease change module \"%s\" to "
                      "Control"),
                 module.c_str());
-            pal::MessageBox(0, text, nullptr, pal::MB_OK);
+            pal::MessageBox(0, text, zelGetProductName(), pal::MB_OK);
         } else {
             RaiseHostingFailure(
                 "Screen can not be used as a module in CustromCtrl \nPlease change module \"%s\" to "

@@ -28,7 +28,7 @@ template <class... A>
 void Message(const char* format, A... args) {
     char text[1024];
     std::snprintf(text, sizeof(text), EXLC(format), args...);
-    pal::MessageBox(0, text, nullptr, pal::MB_OK);
+    pal::MessageBox(0, text, zelGetProductName(), pal::MB_OK);
 }
 
 // TRTEST=1 silences the load messages.

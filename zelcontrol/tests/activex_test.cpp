@@ -20,6 +20,7 @@
 #include "zelcontrol/fontmgr.h"
 #include "zeldrawing/color.h"
 #include "zelutil/helpers.h"
+#include "zelutil/syspath.h"
 
 namespace {
 
@@ -55,9 +56,10 @@ protected:
         engine_ = br_RTECreate(0, 0, false);
         ASSERT_NE(engine_, 0u);
         RegisterListedActiveXTypes(engine_);
-        box_hook_ =
-            pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        box_hook_ = pal::SetMessageBoxHook(
+            [this](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
                 boxes_.emplace_back(text);
+                captions_.emplace_back(caption);
                 return pal::IDOK;
             });
     }
@@ -70,6 +72,7 @@ protected:
     ComPtr<pal::ITypeLib> lib_;
     HVDPRTE engine_ = 0;
     std::vector<std::string> boxes_;
+    std::vector<std::string> captions_;
     pal::MessageBoxHook box_hook_;
 };
 
@@ -174,6 +177,7 @@ TEST_F(ActiveX, BuilderExportsBranches) {
     EXPECT_EQ(CreateActiveXBuilderObject("FutureHoga"), nullptr);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], "FutureHoga - This control type is not supported. !!");
+    EXPECT_EQ(captions_[0], zelGetProductName());
 
     EXPECT_GE(ActiveXControlInfoOfName("IGauge").nPropertyCount, 17);
     EXPECT_EQ(&ActiveXControlInfoOfName("FutureHoga"), &EmptyControlInfo());
@@ -232,6 +236,7 @@ TEST_F(ActiveX, PlaceholderOfIInetAndUnlistedNames) {
     EXPECT_EQ(parent.Count(CNC_REGISTER), 2);  // a refused window is not registered
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("NotListed"), std::string::npos);
+    EXPECT_EQ(captions_[0], zelGetProductName());
 
     buActiveX hidden(1, "IGauge");
     ASSERT_GE(hidden.CreateControlWindow(parent.m_hWnd, 0, 0, 50, 50, 4), 0);

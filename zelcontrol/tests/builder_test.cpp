@@ -18,6 +18,7 @@
 #include "qbtest.h"
 #include "webengine_setup.h"
 #include "zelcontrol/scriptbind.h"
+#include "zelutil/syspath.h"
 
 namespace {
 
@@ -49,10 +50,12 @@ class BuilderExports : public ::testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
-        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
-            boxes_.push_back(std::string(text) + "|" + std::to_string(type));
-            return pal::IDOK;
-        });
+        // The text, the caption and the type of each box.
+        pal::SetMessageBoxHook(
+            [this](pal::HWND, std::string_view text, std::string_view caption, pal::UINT type) {
+                boxes_.push_back(std::string(text) + "|" + std::string(caption) + "|" + std::to_string(type));
+                return pal::IDOK;
+            });
     }
     void TearDown() override { pal::SetMessageBoxHook({}); }
 
@@ -79,7 +82,8 @@ TEST_F(BuilderExports, EveryTypeIsMadeAndDestroyedOrRefusedWithTheMessage) {
         IVDPUIC* control = bu_.create(type.name);
         if (control == nullptr) {
             ASSERT_EQ(boxes_.size(), 1u);
-            EXPECT_EQ(boxes_[0], std::string(type.name) + " - This control type is not supported. !!|0");
+            EXPECT_EQ(boxes_[0], std::string(type.name) + " - This control type is not supported. !!|" +
+                                     zelGetProductName() + "|0");
             EXPECT_TRUE(IsEmpty(bu_.info(type.name)));
             continue;
         }
@@ -155,7 +159,8 @@ TEST_F(BuilderExports, NamesOutsideTheTableAndEmptyNames) {
         boxes_.clear();
         EXPECT_EQ(bu_.create(name), nullptr) << name;
         ASSERT_EQ(boxes_.size(), 1u) << name;
-        EXPECT_EQ(boxes_[0], std::string(name) + " - This control type is not supported. !!|0");
+        EXPECT_EQ(boxes_[0], std::string(name) + " - This control type is not supported. !!|" +
+                                 zelGetProductName() + "|0");
         EXPECT_TRUE(IsEmpty(bu_.info(name))) << name;
         EXPECT_EQ(bu_.user_info(name), nullptr) << name;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../script/scriptentry.h"
+#include "../script/scriptmodule.h"
 #include "../script/scriptregistry.h"
 #include "content_builders.h"
 #include "pal/message.h"
@@ -20,6 +21,7 @@
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore_testing.h"
+#include "zelutil/syspath.h"
 
 namespace {
 
@@ -158,7 +160,33 @@ TEST(ScriptFacility, TrTestTwoLeavesTheLoadMessagesOn) {
     zctest::App();
     zctest::MessageBoxCatcher boxes;
     EXPECT_EQ(zelCreateScreen(1, "Missing", nullptr), nullptr);
-    EXPECT_EQ(boxes.texts.size(), 1u);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.captions[0], zelGetProductName());
+}
+
+// The builder's custom control (its own engine) given a Screen module tells the designer so in a
+// box captioned with the program's name.
+TEST(ScriptFacility, TheBuildersCustomControlRefusesAScreenModuleInTheProgramsBox) {
+    if (zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
+            qbtest::WriteFile(root.Screen() + "/Plain.vdx",
+                              "//vdx style=1\n//section main\nScreen g_screen;\n"
+                              "int _OnInitialize(Hwnd h) { return 0; }\n");
+        }))
+        return;
+    zctest::App();
+    zctest::MessageBoxCatcher boxes;
+    paltest::HostWindow host(300, 200);
+    IVDPCtrl* ctrl = zelCreateVDPCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    auto* part = dynamic_cast<CScreenPartCtrl*>(ctrl);
+    ASSERT_NE(part, nullptr);
+    ASSERT_GT(static_cast<IVDPUIC*>(part)->Create(host.m_hWnd, 0, 0, 200, 100, 8), 0);
+    ctrl->LoadModule("Plain");
+    EXPECT_FALSE(part->IsModuleRunning());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("Screen can not be used as a module"), std::string::npos) << boxes.texts[0];
+    EXPECT_EQ(boxes.captions[0], zelGetProductName());
+    part->UnknownPart()->Release();
 }
 
 // A screen started from outside the main program (number 8949) registers with the utility

@@ -137,9 +137,10 @@ bool DebugCapture::Contains(const std::string& part) const {
 }
 
 MessageBoxCatcher::MessageBoxCatcher() {
-    previous_ =
-        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
+    previous_ = pal::SetMessageBoxHook(
+        [this](pal::HWND, std::string_view text, std::string_view caption, pal::UINT type) {
             texts.emplace_back(text);
+            captions.emplace_back(caption);
             types.push_back(type);
             return pal::IDOK;
         });

@@ -175,7 +175,7 @@ private:
     std::vector<std::string> lines_;
 };
 
-// While it lives, answers every message box with OK and keeps its text (CP949) and type.
+// While it lives, answers every message box with OK and keeps its text (CP949), caption and type.
 class MessageBoxCatcher {
 public:
     MessageBoxCatcher();
@@ -183,6 +183,7 @@ public:
     MessageBoxCatcher(const MessageBoxCatcher&) = delete;
     MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
     std::vector<std::string> texts;
+    std::vector<std::string> captions;
     std::vector<pal::UINT> types;
 
 private:

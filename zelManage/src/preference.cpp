@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "pal/paths.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
+#include "zelManage/userfilereport.h"
 #include "zelutil/dailylog.h"
 
 namespace jxcfg {
@@ -20,26 +23,42 @@ constexpr const char* kTradeKey = "Software\\Quillbarrow\\trade";
 constexpr const char* kOptionsKey = "Software\\Quillbarrow\\trade\\OPTIONS";
 constexpr const char* kSection = "MAIN";
 
-// Whether a file that is there cannot be read: a folder in its place, no permission, a read error.
-bool UnreadableFile(const std::string& path) {
+// Whether a file that is there cannot be read (a folder in its place, no permission, a read
+// error); `error` then holds why.
+bool UnreadableFile(const std::string& path, int& error) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode)) {
+        error = EISDIR;
+        return true;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
+    if (fd < 0) {
+        error = errno;
+        return true;
+    }
     char byte = 0;
     const bool read = ::read(fd, &byte, 1) >= 0;
+    error = errno;
     ::close(fd);
     return !read;
 }
 
-// Names a user settings file that cannot be read in the day's log of the installation, once a
-// process: its settings read as the defaults, and the profile's writes refuse to replace a file
-// they could not read, so it is kept for the user. The preference store has no box of its own.
-void LogUnreadable(const std::string& root, const std::string& path) {
+std::atomic<ZelmngUserFileReport> g_user_file_report{nullptr};
+
+// A user settings file that cannot be read reads as the defaults, and the profile's writes refuse
+// to replace a file they could not read, so it is kept for the user. It is reported once a
+// process: to the user-file notices when a library above installed them, else to the day's log
+// of the installation.
+void ReportUnreadable(const std::string& root, const std::string& path) {
     static bool told = false;
-    if (told || !UnreadableFile(path)) return;
+    int error = 0;
+    if (told || !UnreadableFile(path, error)) return;
     told = true;
+    if (ZelmngUserFileReport report = g_user_file_report.load()) {
+        report(path.c_str(), error, 0);
+        return;
+    }
     const std::string text =
         "The user settings file " + path +
         " could not be read: the settings are the defaults, and the file is not written over";
@@ -82,7 +101,7 @@ int CPrefData::ReadMinimumOrderValue() const {
 
 void CPrefData::Load() {
     const std::string user = UserFile();
-    LogUnreadable(m_strRootPath, user);
+    ReportUnreadable(m_strRootPath, user);
     m_nLanguage = ReadInt("Language", 0, user);
     m_nContentFont = ReadInt("FontSize", 0, user);
     m_nUiFont = ReadInt("UiFontSize", 0, user);
@@ -114,21 +133,23 @@ void CPrefData::Save() const {
     if (user.empty()) return;
     const auto number = [](int value) { return std::to_string(value); };
     // One write of the whole file, and none when nothing changed.
-    pal::Profile::WriteKeys(kSection,
-                            {{"Language", number(m_nLanguage)},
-                             {"FontSize", number(m_nContentFont)},
-                             {"UiFontSize", number(m_nUiFont)},
-                             {"Theme", number(m_nColorTheme)},
-                             {"MultiScreen", number(m_bMultiScreenPin)},
-                             {"ConfirmPopupOrder", number(m_bConfirmPopupOrder)},
-                             {"DealConfirmPopup", number(m_bDealConfirmPopup)},
-                             {"Defaultordervalue", number(m_nDefaultOrderValue)},
-                             {"DefaultMainAccount", m_strDefaultMainAccount},
-                             {"AlwaysOnTop", number(m_bAlwaysOnTop)},
-                             {"AutoSaveSetting", number(m_bAutoSaveSetting)},
-                             {"NVDR", number(m_bNVDR)},
-                             {"NoticeMessage", number(m_bNoticeMessage)}},
-                            user);
+    const pal::BOOL written = pal::Profile::WriteKeys(kSection,
+                                                      {{"Language", number(m_nLanguage)},
+                                                       {"FontSize", number(m_nContentFont)},
+                                                       {"UiFontSize", number(m_nUiFont)},
+                                                       {"Theme", number(m_nColorTheme)},
+                                                       {"MultiScreen", number(m_bMultiScreenPin)},
+                                                       {"ConfirmPopupOrder", number(m_bConfirmPopupOrder)},
+                                                       {"DealConfirmPopup", number(m_bDealConfirmPopup)},
+                                                       {"Defaultordervalue", number(m_nDefaultOrderValue)},
+                                                       {"DefaultMainAccount", m_strDefaultMainAccount},
+                                                       {"AlwaysOnTop", number(m_bAlwaysOnTop)},
+                                                       {"AutoSaveSetting", number(m_bAutoSaveSetting)},
+                                                       {"NVDR", number(m_bNVDR)},
+                                                       {"NoticeMessage", number(m_bNoticeMessage)}},
+                                                      user);
+    if (!written)
+        if (ZelmngUserFileReport report = g_user_file_report.load()) report(user.c_str(), errno, 1);
 }
 
 void CPrefData::Reset() {
@@ -420,4 +441,8 @@ void mcfg_SetMinimumOrderValue(int value) {
 }
 int mcfg_GetMinimumOrderValue() {
     return Active() ? ProcessPreference().GetMinimumOrderValue() : 1;
+}
+
+void zelmng_SetUserFileReport(ZelmngUserFileReport report) {
+    jxcfg::g_user_file_report.store(report);
 }

@@ -3,6 +3,10 @@
 
 #include <QCoreApplication>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +42,28 @@ std::string Memo2Record(const std::string& code, const std::string& text) {
     r.replace(16, text.size(), text);
     return r;
 }
+
+// A full disk for the writes of this process while it lives: a file size limit of a few bytes,
+// whose writes past it fail (the signal they raise is ignored meanwhile).
+class FullDisk {
+public:
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{16, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, old_handler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_ = SIG_DFL;
+};
 
 class MemoTest : public TradingTest {
 protected:
@@ -392,6 +418,110 @@ TEST_F(MemoTest, AStoreThatCannotBeReadIsKeptUntilItCanBeRead) {
     EXPECT_EQ(File(), Entry("20240102", "A000001", "in the store") + Entry(today, "A000002", text) +
                           Entry("20240104", "A000003", "from the server"));
     EXPECT_EQ(boxes.size(), 1u);
+    pal::SetMessageBoxHook({});
+}
+
+// A store cut short or of random bytes holds lines that are no whole memos of the store: it is
+// kept aside under a name of its own, the user is told, its whole memos stay in use, and no copy
+// of it replaces a backup that holds memos it lacks, on that day or a later one.
+TEST_F(MemoTest, ADamagedStoreIsKeptAsideAndNeverCostsTheBackupAMemo) {
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    const std::string first = Entry("20240102", "A000001", "first memo");
+    const std::string good = first + Entry("20240103", "A000002", "second memo, a longer one");
+    struct Case {
+        const char* name;
+        std::string store;
+        std::string kept;  // what the store holds once it was read
+    };
+    const Case cases[] = {
+        {"cut inside its second memo", good.substr(0, first.size() + 40), first},
+        {"random bytes with a slash", "C?\xE1+/\xEC\xBE garbage\n", ""},
+        {"a line that is no memo between two", first + "20240103@ABCDEFGHIJKLM/long code\r\n" + kSep + "\r\n",
+         first},
+    };
+    // A folder of each case's own: a file is told once a session.
+    const std::string base = user;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        user = base + "/" + std::to_string(++n);
+        zelcontrol::trading::SetUserFolderForTest(user);
+        std::filesystem::create_directories(user);
+        qbtest::WriteFile(Path("20240104_PimMemo3.bak"), good);
+        qbtest::WriteFile(Path("PimMemo3.mno"), c.store);
+        CCexMemoMgr& m = Make();
+        EXPECT_FALSE(std::filesystem::exists(Path(today + "_PimMemo3.bak")))
+            << "a damaged store was backed up";
+        m.LoadMemoFile(1);
+        EXPECT_EQ(qbtest::ReadFile(Path(today + "_PimMemo3.damaged")), c.store);
+        EXPECT_EQ(File(), c.kept);
+        EXPECT_EQ(qbtest::ReadFile(Path("20240104_PimMemo3.bak")), good);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, 20000));
+        EXPECT_NE(boxes[0].find("memo file was damaged"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(Path(today + "_PimMemo3.damaged")), std::string::npos) << boxes[0];
+        mgr->End();
+        mgr.reset();
+
+        // The next day's backup is a copy of the new store; the older one keeps the memo it lacks.
+        zelcontrol::trading::SetTodayForTest("20240106");
+        Make();
+        if (!c.kept.empty()) {
+            EXPECT_EQ(qbtest::ReadFile(Path("20240106_PimMemo3.bak")), c.kept);
+        }
+        EXPECT_EQ(qbtest::ReadFile(Path("20240104_PimMemo3.bak")), good);
+        mgr->End();
+        mgr.reset();
+        zelcontrol::trading::SetTodayForTest(today);
+    }
+    user = base;
+    zelcontrol::trading::SetUserFolderForTest(user);
+    pal::SetMessageBoxHook({});
+}
+
+// A save that cannot write the store (a full disk: here a file size limit) keeps the memo in
+// memory and tells the user once; the next save that can write takes it to the file, and a later
+// failure is told again.
+TEST_F(MemoTest, AMemoThatCouldNotBeSavedIsToldAndSavedOnceTheFileCanBeWritten) {
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    const std::string first = "typed on a full disk", second = "and one more";
+    {
+        FullDisk full;
+        m.SetMemoOfDate(1, "A000001", "20240102", first);
+        EXPECT_EQ(m.SaveMemoFile(1), 0);
+        m.SetMemoOfDate(1, "A000002", "20240102", second);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("PimMemo3.mno")));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, 20000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u) << "told once";
+    EXPECT_NE(boxes[0].find("memo could not be saved"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(Path("PimMemo3.mno")), std::string::npos) << boxes[0];
+    std::string text;
+    m.SetCurrentDate("20240102");
+    EXPECT_EQ(m.GetMemo(1, "A000001", &text), 1);
+    EXPECT_EQ(text, first);
+
+    // With room again the service's end writes both.
+    mgr->End();
+    EXPECT_EQ(File(), Entry("20240102", "A000001", first) + Entry("20240102", "A000002", second));
+
+    // A failure after that success is told again.
+    {
+        FullDisk full;
+        m.SetMemoOfDate(1, "A000003", "20240102", std::string(200, 'x'));
+    }
+    ASSERT_TRUE(paltest::WaitUntil([&] { return boxes.size() == 2; }, 20000));
     pal::SetMessageBoxHook({});
 }
 

@@ -2,6 +2,7 @@
 
 #include "datafile.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "pal/text.h"
 #include "tradingdata.h"
 #include "zelcontrol/codeitem.h"
+#include "zelutil/userfiles.h"
 
 namespace {
 
@@ -170,6 +172,7 @@ bool CDataFile::Save() {
     }
     // Written beside the file and renamed into place: a failed write leaves the old file.
     if (!zelcontrol::trading::ReplaceFile(m_szFileName, out)) {
+        zelutil::UserFileNotWritten(m_szFileName, errno);
         DataFileReport(3, "[CDataFile::Save] Unable to save file.");
         return false;
     }
@@ -282,7 +285,8 @@ void WriteCodeEditorAutoList(std::uint64_t sel, std::uint64_t options, int autoL
         (options & 0x200) != 0)
         return;
     SetUserDefaultLocale(0);
-    pal::Profile::WriteString("STOCKEDIT", "AutoListBoxView", std::to_string(autoList).c_str(), path);
+    if (!pal::Profile::WriteString("STOCKEDIT", "AutoListBoxView", std::to_string(autoList).c_str(), path))
+        zelutil::UserFileNotWritten(path, errno);
 }
 
 int ReadHistoryPopupVectored(std::uint64_t sel) {
@@ -296,8 +300,9 @@ void WriteHistoryPopupSize(std::uint64_t sel, int codeWidth, int cx, int cy) {
     char path[256];
     if (!GetCodeEditorIniPath(sel, path)) return;
     SetUserDefaultLocale(0);
-    pal::Profile::WriteKeys(
-        "LISTWINDOW",
-        {{"CODEWID", std::to_string(codeWidth)}, {"CX", std::to_string(cx)}, {"CY", std::to_string(cy)}},
-        path);
+    if (!pal::Profile::WriteKeys(
+            "LISTWINDOW",
+            {{"CODEWID", std::to_string(codeWidth)}, {"CX", std::to_string(cx)}, {"CY", std::to_string(cy)}},
+            path))
+        zelutil::UserFileNotWritten(path, errno);
 }

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "datafile.h"
 #include "memomgrwnd.h"
@@ -32,15 +32,13 @@
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"
 #include "zelutil/syspath.h"
-#include "zelutil/zellog.h"
+#include "zelutil/userfiles.h"
 
 namespace zelcontrol::trading {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr ZELLOG_TAG ZELLOG_TAG_MEMO{"ZELCONTROL", -1, nullptr};
 
 const std::string kSeparator(61, '=');
 constexpr const char* kMemo3 = "PimMemo3.mno";
@@ -192,6 +190,8 @@ CCexMemoMgr::~CCexMemoMgr() {
 void CCexMemoMgr::End() {
     if (m_ended) return;
     m_ended = true;
+    // Memos a save could not write are tried once more before the program ends.
+    if (m_unsaved) SaveMemoFile(1);
     // The widget file records the widgets that are open, so it is written before they close.
     if (m_managerWnd != nullptr) WriteWidgetFile();
     CloseAllWidgets();
@@ -264,9 +264,19 @@ struct StoredMemo {
 struct StoreText {
     std::vector<StoredMemo> memos;  // in file order
     int undated = -1;               // the last memo line's mark; -1 when no line started a memo
+    const char* damage = nullptr;   // how the store is damaged, or null when it is whole
 };
 
-// The memos of "PimMemo3.mno"'s bytes, days of "00000000" or none taken as today.
+// A byte of a memo's code: printable ASCII other than the day and code separators.
+bool CodeByte(char c) {
+    return c > 0x20 && c < 0x7F && c != '/' && c != '@';
+}
+
+// The memos of "PimMemo3.mno"'s bytes, days of "00000000" or none taken as today. Only whole
+// memos are taken: a first line of an eight-digit day (or none), '@', a code of 1 to 12
+// printable characters, '/' and the text, then the text's lines up to the separator line. A
+// line where a memo should start that is none, or a last memo the file ends inside, makes the
+// store damaged (`damage` says how); the whole memos around them are still taken.
 StoreText ParseMemo3(const std::string& whole, const std::string& today) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -281,39 +291,87 @@ StoreText ParseMemo3(const std::string& whole, const std::string& today) {
     StoreText store;
     for (std::size_t i = 0; i < lines.size();) {
         std::string line = lines[i++];
+        if (line.empty()) continue;
         std::string day = today;
+        int undated = 1;
         const std::size_t at = line.find('@');
         if (at != std::string::npos && at <= 8) {
             day = line.substr(0, at);
             line.erase(0, at + 1);
-            if (day == "00000000") {
-                day = today;
-                store.undated = 1;
-            } else {
-                store.undated = 0;
+            const bool digits = day.size() == 8 && std::all_of(day.begin(), day.end(),
+                                                               [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits) {
+                store.damage = "it holds lines that are no memos";
+                continue;
             }
-        } else {
-            store.undated = 1;
+            undated = day == "00000000" ? 1 : 0;
+            if (undated != 0) day = today;
         }
         const std::size_t slash = line.find('/');
-        if (slash == std::string::npos || slash > 12) continue;
+        if (slash == std::string::npos || slash == 0 || slash > 12 ||
+            !std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(slash), CodeByte)) {
+            store.damage = "it holds lines that are no memos";
+            continue;
+        }
         StoredMemo memo{line.substr(0, slash), day, line.substr(slash + 1)};
+        bool ended = false;
         while (i < lines.size()) {
             const std::string& more = lines[i++];
-            if (more == kSeparator) break;
+            if (more == kSeparator) {
+                ended = true;
+                break;
+            }
             memo.text += "\n" + more;
         }
+        if (!ended) {
+            store.damage = "it ends inside a memo (the file was cut short)";
+            break;
+        }
+        store.undated = undated;
         store.memos.push_back(std::move(memo));
     }
     return store;
 }
 
+// Whether `newer` holds every memo of `older`: the same code on the same day, or the same code
+// with the same text (a memo without a day reads as today's).
+bool HoldsEvery(const StoreText& newer, const StoreText& older) {
+    return std::all_of(older.memos.begin(), older.memos.end(), [&](const StoredMemo& o) {
+        return std::any_of(newer.memos.begin(), newer.memos.end(), [&](const StoredMemo& n) {
+            return n.code == o.code && (n.day == o.day || n.text == o.text);
+        });
+    });
+}
+
 }  // namespace
 
-bool CCexMemoMgr::ReadMemo3(const std::string& path) {
+bool CCexMemoMgr::ReadMemo3(const std::string& path, bool& setAside) {
     std::string whole;
-    if (!ReadWholeFile(path, whole)) return false;
+    if (!ReadWholeFile(path, whole)) {
+        TellUnreadable(path, std::strerror(errno));
+        return false;
+    }
     const StoreText store = ParseMemo3(whole, Today());
+    if (store.damage != nullptr) {
+        // A damaged store is kept aside under a name of its own, so that neither a save nor the
+        // day's backup replaces what it still holds; its whole memos are taken and saved as the
+        // new store. Where it cannot be moved it stays as it is, unloaded, like one that cannot be
+        // read.
+        std::string aside = FilePath((Today() + "_PimMemo3.damaged").c_str());
+        for (int n = 1; fs::exists(fs::symlink_status(aside)); ++n)
+            aside = FilePath((Today() + "_PimMemo3.damaged." + std::to_string(n)).c_str());
+        if (::rename(path.c_str(), aside.c_str()) != 0) {
+            TellUnreadable(path, store.damage);
+            return false;
+        }
+        setAside = true;
+        zelutil::UserFileNotRead(
+            path, store.damage,
+            EXLC(
+                "The memo file was damaged. It is kept as it was in the file named below, beside it; the "
+                "memos that could be read from it are kept, and the earlier backups of the memo file stay.") +
+                std::string("\n") + aside);
+    }
     if (store.undated != -1) m_undated = store.undated;
     // A memo whose code no loaded table holds is kept (its name marks it); the lists that
     // filter by table leave it out.
@@ -379,11 +437,9 @@ int CCexMemoMgr::LoadMemoFile(std::uint64_t sel) {
     // Anything at the store's place counts as the store: a file (or a folder) there that cannot
     // be read leaves the store unloaded, so that no save replaces what it may hold; the next load
     // tries it again. The memos written meanwhile stay in memory.
-    const bool have3 = fs::exists(memo3, ec);
-    if (have3 && !ReadMemo3(memo3)) {
-        TellUnreadable(memo3, errno);
-        return 1;
-    }
+    const bool have3 = fs::exists(fs::symlink_status(memo3, ec));
+    bool setAside = false;
+    if (have3 && !ReadMemo3(memo3, setAside)) return 1;
     m_unreadable = false;
     // Both are read when the older file waits beside an existing newer one: the newer file's
     // memos would otherwise be lost at the next save.
@@ -392,29 +448,16 @@ int CCexMemoMgr::LoadMemoFile(std::uint64_t sel) {
         ConvertMemo2(memo2);
     }
     m_loaded = 1;
-    if (keptMemos) SaveMemoFile(sel);
+    if (keptMemos || setAside) SaveMemoFile(sel);
     return 1;
 }
 
-void CCexMemoMgr::TellUnreadable(const std::string& path, int error) {
+void CCexMemoMgr::TellUnreadable(const std::string& path, const char* reason) {
     m_unreadable = true;
-    if (m_toldUnreadable) return;
-    m_toldUnreadable = true;
-    ZLOG_ERR(ZELLOG_TAG_MEMO, "memo file %s cannot be read (%s): kept as it is, not saved over", path.c_str(),
-             std::strerror(error));
-    // Shown once the caller (a code editor being made, the program's start) has returned: not from
-    // inside the making of a window.
-    const std::string text = EXLC(
-        "The memo file could not be read. It is kept as it is: memos changed now are not saved until it "
-        "can be read.");
-    auto show = [text] {
-        CMessageBoxX box(text.c_str(), nullptr, pal::MB_OK | pal::MB_ICONWARNING, 0);
-        box.DoModal();
-    };
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, show);
-    else
-        show();
+    zelutil::UserFileNotRead(
+        path, reason,
+        EXLC("The memo file could not be read. It is kept as it is: memos changed now are not "
+             "saved until it can be read."));
 }
 
 int CCexMemoMgr::SaveMemoFile(std::uint64_t sel) {
@@ -433,7 +476,19 @@ int CCexMemoMgr::SaveMemoFile(std::uint64_t sel) {
         bytes += day + "@" + code + "/" + body + "\r\n" + kSeparator + "\r\n";
         ++written;
     }
-    if (!ReplaceFile(FilePath(kMemo3), bytes)) return 0;
+    const std::string path = FilePath(kMemo3);
+    if (!ReplaceFile(path, bytes)) {
+        // The memos stay in memory and go with the next save that can write the file (the next
+        // change, a code editor's end, the service's end); the user is told once until then.
+        const int error = errno;
+        m_unsaved = true;
+        zelutil::UserFileNotWritten(
+            path, error,
+            EXLC("The memo could not be saved. It stays in memory and is saved once the "
+                 "memo file can be written."));
+        return 0;
+    }
+    if (std::exchange(m_unsaved, false)) zelutil::UserFileWritten(path);
     // The conversion is complete only once the new file is in place.
     if (written > 0 && FileExists(FilePath(kMemo2))) {
         std::error_code ec;
@@ -449,16 +504,25 @@ int CCexMemoMgr::BackupMemoFile(std::uint64_t sel) {
     const std::string backup = FilePath(name.c_str());
     if (!FileExists(memo3) || FileExists(backup)) return 1;
     std::string bytes;
-    // Only a store that was read and holds memos is copied: the copy of a store that cannot be
-    // read, or is empty or damaged, would replace the last good copy. The day's copy is made
-    // first; the older copies go only once it is there.
-    if (!ReadWholeFile(memo3, bytes) || ParseMemo3(bytes, Today()).memos.empty()) return 1;
-    if (!ReplaceFile(backup, bytes)) return 1;
+    // Only a whole store that holds memos is copied: the copy of a store that cannot be read, or
+    // is empty or damaged, is worth nothing. The day's copy is made first; an older copy goes only
+    // once the day's copy holds every memo the older one holds, so that no memo is left in no
+    // file (a store cut short, or a memo deleted since, keeps the older copy beside it).
+    if (!ReadWholeFile(memo3, bytes)) return 1;
+    const StoreText store = ParseMemo3(bytes, Today());
+    if (store.damage != nullptr || store.memos.empty()) return 1;
+    if (!ReplaceFile(backup, bytes)) {
+        zelutil::UserFileNotWritten(backup, errno);
+        return 1;
+    }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(UserFolder(), ec)) {
         const std::string file = entry.path().filename().string();
-        if (file != name && file.size() >= 12 && file.compare(file.size() - 12, 12, "PimMemo3.bak") == 0)
-            fs::remove(entry.path(), ec);
+        if (file == name || file.size() < 12 || file.compare(file.size() - 12, 12, "PimMemo3.bak") != 0)
+            continue;
+        std::string older;
+        if (!ReadWholeFile(entry.path().string(), older)) continue;
+        if (HoldsEvery(store, ParseMemo3(older, Today()))) fs::remove(entry.path(), ec);
     }
     return 1;
 }

@@ -146,10 +146,11 @@ private:
     int Ask(const std::string& question, const char* caption, const char* checkText, pal::HWND hwnd,
             int& skip);
     std::string FilePath(const char* name) const;
-    // False when the file could not be read (nothing of it is then taken).
-    bool ReadMemo3(const std::string& path);
-    // The store is there but could not be read: the user is told, once a run.
-    void TellUnreadable(const std::string& path, int error);
+    // False when the file could not be read, or is damaged and could not be kept aside (nothing
+    // of it is then taken). `setAside`: it was damaged and is kept aside; its whole memos are taken.
+    bool ReadMemo3(const std::string& path, bool& setAside);
+    // The store is there but could not be read: it is not saved over, and the user is told.
+    void TellUnreadable(const std::string& path, const char* reason);
     void ConvertMemo2(const std::string& path);
     // The record of the first widget of the code (and of the day, when one is given), or null.
     MemoWidgetInfo* FindWidget(const std::string& code, const std::string* day);
@@ -166,7 +167,8 @@ private:
     int m_loaded = 0;
     // The store file is there but could not be read: it is not saved over until a load reads it.
     bool m_unreadable = false;
-    bool m_toldUnreadable = false;
+    // The last save could not write the store: the memos wait in memory for the next one.
+    bool m_unsaved = false;
     int m_undated = 0;
     std::string m_currentCode;
     std::string m_currentDate;

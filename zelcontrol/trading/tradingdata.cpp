@@ -4,6 +4,10 @@
 #include "tradingdata.h"
 
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -20,11 +24,13 @@
 #include "pal/file_util.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
+#include "pal/thread_annotations.h"
 #include "zelLang/zelLang.h"
 #include "zeldata/codetable.h"
 #include "zeldata/ticodemgr.h"
 #include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"
+#include "zelutil/userfiles.h"
 
 namespace zelcontrol::trading {
 
@@ -183,6 +189,47 @@ struct TradingControlCreator<Registered<T>> {
     static void Register(unsigned id) { RegisterControlCreator(id, &NewControl<T>); }
 };
 
+// The user-file notices of the session, shown in the system message box from the event loop (a
+// report may come from inside the making of a window, or from another thread); notices that come
+// before the box is up are shown together in it.
+struct PendingNotices {
+    pal::Mutex mutex;
+    std::vector<std::string> texts PAL_GUARDED_BY(mutex);
+};
+
+PendingNotices& Notices() {
+    static auto* notices = new PendingNotices;
+    return *notices;
+}
+
+void ShowUserFileNotices() {
+    std::vector<std::string> texts;
+    {
+        pal::MutexLock lock(Notices().mutex);
+        texts.swap(Notices().texts);
+    }
+    std::string text;
+    for (const std::string& t : texts)
+        text += (text.empty() ? "" : "\n\n") + t;
+    if (text.empty()) return;
+    CMessageBoxX box(text.c_str(), nullptr, pal::MB_OK | pal::MB_ICONWARNING, 0);
+    box.DoModal();
+}
+
+void TellUserFileNotice(const std::string& text) {
+    bool first = false;
+    {
+        pal::MutexLock lock(Notices().mutex);
+        first = Notices().texts.empty();
+        Notices().texts.push_back(text);
+    }
+    if (!first) return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, &ShowUserFileNotices);
+    else
+        ShowUserFileNotices();
+}
+
 // What the basic controls ask of the trading part, installed when the library loads: the
 // creators of the trading controls for the factory, the market's closing dates for the
 // calendars, the memo counts of the month calendar, the stock memo and the linked screens the
@@ -206,6 +253,7 @@ struct TradingControlCreator<Registered<T>> {
         });
     SetDefaultLinkScreenProvider(LinkScreens());
     SetOfficeRegistrar(&RegisterOfficeAutomation);
+    zelutil::SetUserFileTeller(&TellUserFileNotice);
     return true;
 }();
 

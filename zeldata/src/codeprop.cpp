@@ -1,6 +1,7 @@
 // Code properties ("CodeProp.dat"), with the one-time take-over of "tr7059.dat", and the
 // colour setup ("uvdset.ini").
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,7 @@
 #include "internal.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
+#include "zelutil/userfiles.h"
 
 namespace zeldata {
 
@@ -196,8 +198,7 @@ public:
             entries.push_back({"VADRO MKCOLOR", Key(i), std::to_string(it->second)});
         }
         entries.push_back({"VADRO MKCOLOR", "APPLY_CODE_PROP", std::to_string(m_nApplyCodeProp)});
-        if (!pal::Profile::WriteEntries(entries, IniFile()))
-            CodeTableLog(("user file not written: " + IniFile()).c_str());
+        if (!pal::Profile::WriteEntries(entries, IniFile())) zelutil::UserFileNotWritten(IniFile(), errno);
         return 1;
     }
 

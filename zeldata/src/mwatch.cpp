@@ -4,6 +4,7 @@
 #include "zeldata/mwatch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "pal/paths.h"
 #include "pal/profile.h"
 #include "pal/text.h"
+#include "zelutil/userfiles.h"
 
 namespace zeldata {
 
@@ -244,8 +246,7 @@ private:
             entries.push_back(
                 {section, "SignalName", std::string(TextOf(s.signalName, sizeof s.signalName))});
         }
-        if (!pal::Profile::WriteEntries(entries, m_iniPath))
-            CodeTableLog(("user file not written: " + m_iniPath).c_str());
+        if (!pal::Profile::WriteEntries(entries, m_iniPath)) zelutil::UserFileNotWritten(m_iniPath, errno);
     }
 
     // From the last registered window to the first; windows that are gone are dropped. A window

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "pal/profile.h"
 #include "pal/text.h"
 #include "pal/thread_check.h"
+#include "zelutil/userfiles.h"
 
 namespace zeldata {
 
@@ -1227,7 +1229,19 @@ private:
 
     void ReadGroupFile() {
         CTextLineReader reader;
-        if (!reader.Load(PortFile("USERPORT0.dat").c_str())) return;
+        const std::string path = PortFile("USERPORT0.dat");
+        m_bGroupFileUnreadable = false;
+        if (!reader.Load(path.c_str())) {
+            // A file that is there but cannot be read: the lists start as the defaults, the user
+            // is told, and the file is kept for them (no save writes over it).
+            const int error = errno;
+            std::error_code ec;
+            if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+                m_bGroupFileUnreadable = true;
+                zelutil::UserFileNotRead(path, error != 0 ? error : EIO);
+            }
+            return;
+        }
         std::string line;
         while (reader.NextLine(line)) {
             if (line.size() < 5) continue;
@@ -1261,6 +1275,7 @@ private:
     }
 
     bool WriteGroupFile() const {
+        if (m_bGroupFileUnreadable) return false;
         std::string text;
         for (const auto& [n, g] : m_groups) {
             const int index = n - kFirstGroup;
@@ -1301,6 +1316,8 @@ private:
     std::map<std::string, PortItemColor> m_colours, m_pendingColours;
     bool m_bBookmarksChanged = false;
     bool m_bColoursChanged = false;
+    // The group file is there but could not be read: it is not written over.
+    bool m_bGroupFileUnreadable = false;
     std::string m_portFolder;
     bool m_bLoaded = false;
     pal::ThreadOwner m_owner;

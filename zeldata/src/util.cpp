@@ -20,6 +20,7 @@
 #include "pal/paths.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
+#include "zelutil/userfiles.h"
 
 namespace zeldata {
 
@@ -120,11 +121,10 @@ std::string CustomerKey(std::string customerNo) {
     return customerNo;
 }
 
-// A user file that could not be written is named in the log: the callers keep going (the
-// earlier file stays), and without the line nothing would tell why a change did not stay.
+// A user file that could not be written is logged and the user told: the callers keep going
+// (the earlier file stays), and without a word nothing would tell why a change did not stay.
 static void LogNotWritten(const std::string& path, int error) {
-    const std::string line = "user file not written (" + std::string(std::strerror(error)) + "): " + path;
-    CodeTableLog(line.c_str());
+    zelutil::UserFileNotWritten(path, error);
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {

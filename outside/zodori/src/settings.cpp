@@ -2,6 +2,7 @@
 // modes, the main font size and the thousands separators.
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
+#include "zelutil/userfiles.h"
 #include "zodori.h"
 
 namespace {
@@ -64,7 +66,10 @@ QB_EXPORT_C int vdd_SetMainFrmRect(const pal::RECT* rect) {
     if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return 0;
     const std::string text = std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
                              std::to_string(rect->right) + "," + std::to_string(rect->bottom);
-    return pal::Profile::WriteString("MAIN", "MainFrmRect", text.c_str(), SettingsFile().c_str()) ? 1 : 0;
+    const std::string file = SettingsFile();
+    if (pal::Profile::WriteString("MAIN", "MainFrmRect", text.c_str(), file.c_str())) return 1;
+    zelutil::UserFileNotWritten(file, errno);
+    return 0;
 }
 
 QB_EXPORT_C int vdd_GetMaximizeToAllMonitors() {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
@@ -126,6 +127,8 @@ std::int32_t LinkSetData(CSvrShareData& store, pal::RecursiveMutex& linkLock, co
         }
         return 1;
     }
+    // A password that could not be kept is told to the caller, and no notice goes out.
+    if (key == INFO_PASSWORD && stored == 0) return 0;
     if (key == INFO_SIGNON_RP && hooks.clearEmpNo) hooks.clearEmpNo();
     if (const int notice = NoticeForKey(key); notice != 0 && hooks.notifyAll) hooks.notifyAll(notice);
     return 1;
@@ -179,6 +182,10 @@ void CSvrShareData::OfferBaseTime(std::int64_t llStampMicros, std::int64_t llCou
     m_llBaseCounter = llCounter;
 }
 
+void CSvrShareData::SetRandomSource(RandomSource source) {
+    m_randomSource = std::move(source);
+}
+
 bool CSvrShareData::MatchesCredential(std::string_view id, std::string_view password) const {
     if (m_strPassHash.empty() || id != GetUserId()) return false;
     const std::string hash = HashPassword(m_PassSalt, password);
@@ -197,13 +204,24 @@ std::int32_t CSvrShareData::SetData(std::int32_t key, const ShareVar& newVal1, c
         return 0;
     };
     switch (key) {
-        case INFO_PASSWORD:
+        case INFO_PASSWORD: {
             // Not kept as such: only a salted hash, for the credential of GetServerKey.
-            if (isText) {
-                if (RAND_bytes(m_PassSalt.data(), static_cast<int>(m_PassSalt.size())) != 1) return 1;
-                m_strPassHash = HashPassword(m_PassSalt, newVal1.text);
+            if (!isText) return 1;
+            const bool salted = m_randomSource
+                                    ? m_randomSource(m_PassSalt.data(), m_PassSalt.size())
+                                    : RAND_bytes(m_PassSalt.data(), static_cast<int>(m_PassSalt.size())) == 1;
+            std::string hash = salted ? HashPassword(m_PassSalt, newVal1.text) : std::string();
+            if (hash.empty()) {
+                // The new password cannot be kept; the old one must not go on being accepted
+                // either: no credential matches until a password is set again.
+                m_PassSalt.fill(0);
+                m_strPassHash.clear();
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("The password could not be kept, key=INFO_PASSWORD"));
+                return 0;
             }
+            m_strPassHash = std::move(hash);
             return 1;
+        }
         case INFO_LOCAL_IP: {
             if (!isText) return typeError();
             std::string ip = Trimmed(newVal1.text);

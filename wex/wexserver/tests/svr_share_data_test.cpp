@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "test_support.h"
@@ -164,6 +165,42 @@ TEST(SvrShareData, CredentialIsKeptAsHashOnly) {
     ShareVar v = ShareVar::Empty();
     store.GetData(INFO_PASSWORD, &v, nullptr);
     EXPECT_EQ(v, ShareVar::Empty());
+}
+
+// A new password whose salt cannot be made is refused and logged, and the old one is no longer
+// accepted: no credential matches until a password is taken again. The link answers the failure
+// and sends no notice.
+TEST(SvrShareData, APasswordThatCannotBeSaltedIsRefusedAndClearsTheOldOne) {
+    LogCapture log;
+    CSvrShareData store;
+    std::vector<std::uint8_t> reply(SIGNON_RP_SIZE, 0);
+    reply[0] = 'u';
+    store.SetData(INFO_SIGNON_RP, ShareVar::Bytes(reply), {});
+    ASSERT_EQ(store.SetData(INFO_PASSWORD, ShareVar::Text("old"), {}), 1);
+    ASSERT_TRUE(store.MatchesCredential("u", "old"));
+
+    bool random_works = false;
+    store.SetRandomSource([&](std::uint8_t* bytes, std::size_t count) {
+        if (!random_works) return false;
+        std::fill_n(bytes, count, std::uint8_t{7});
+        return true;
+    });
+    EXPECT_EQ(store.SetData(INFO_PASSWORD, ShareVar::Text("new"), {}), 0);
+    EXPECT_TRUE(log.Contains("The password could not be kept, key=INFO_PASSWORD")) << log.All();
+    EXPECT_FALSE(store.MatchesCredential("u", "old"));
+    EXPECT_FALSE(store.MatchesCredential("u", "new"));
+
+    pal::RecursiveMutex lock;
+    std::vector<int> notices;
+    wexsvr::LinkDataHooks hooks;
+    hooks.notifyAll = [&](int code) { notices.push_back(code); };
+    EXPECT_EQ(wexsvr::LinkSetData(store, lock, hooks, INFO_PASSWORD, ShareVar::Text("new"), {}), 0);
+    EXPECT_TRUE(notices.empty());
+
+    random_works = true;
+    EXPECT_EQ(wexsvr::LinkSetData(store, lock, hooks, INFO_PASSWORD, ShareVar::Text("new"), {}), 1);
+    EXPECT_TRUE(store.MatchesCredential("u", "new"));
+    EXPECT_EQ(notices, std::vector<int>{wexsvr::NoticeForKey(INFO_PASSWORD)});
 }
 
 // The link's side: notices after the keys that change sign-on data, and the session key.

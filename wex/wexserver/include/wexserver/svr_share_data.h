@@ -4,6 +4,7 @@
 // write by INFO data key, and that the link writes while it connects and signs on.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +67,11 @@ public:
     // password matches the one the client set with INFO_PASSWORD (kept only as a salted hash).
     bool MatchesCredential(std::string_view id, std::string_view password) const;
 
+    // Fills a buffer with random bytes for the password's salt; false when it cannot. The store
+    // uses the crypto library's generator; tests put one in its place that fails.
+    using RandomSource = std::function<bool(std::uint8_t* bytes, std::size_t count)>;
+    void SetRandomSource(RandomSource source);
+
 private:
     std::string m_strServerKey;
     std::array<std::uint8_t, SIGNON_RQ_SIZE> m_SignOnRq{};
@@ -102,6 +108,7 @@ private:
     // Salted hash of the sign-on password (never the text itself); empty until set.
     std::array<std::uint8_t, 16> m_PassSalt{};
     std::string m_strPassHash;
+    RandomSource m_randomSource;
 };
 
 namespace wexsvr {
@@ -122,7 +129,7 @@ struct LinkDataHooks {
 };
 
 // The link's side of the data calls: the store under the link's lock, then the after-set
-// effects outside it. SetData answers 1, or 0 when the session key was refused.
+// effects outside it. SetData answers 1, or 0 when the session key or the password was refused.
 std::int32_t LinkSetData(CSvrShareData& store, pal::RecursiveMutex& linkLock, const LinkDataHooks& hooks,
                          std::int32_t key, const ShareVar& newVal1, const ShareVar& newVal2);
 std::int32_t LinkGetData(CSvrShareData& store, pal::RecursiveMutex& linkLock, std::int32_t key,

@@ -22,6 +22,7 @@
 #include "wire.h"
 #include "zelLang/zelLang.h"
 #include "zeldata/transferdlg.h"
+#include "zelutil/userfiles.h"
 
 namespace fs = std::filesystem;
 
@@ -214,12 +215,13 @@ int CTiCommWnd::PackUserSettings() {
         if (!fs::exists(file, ec)) continue;
         std::string entry = userName + "\\" + file.lexically_relative(user).string();
         std::replace(entry.begin(), entry.end(), '/', '\\');
-        // A file that cannot be read is left out, and named in the log; the others still go.
+        // A file that cannot be read is left out, named in the day's log and told to the user;
+        // the others still go.
         const auto bytes = pal::ReadWholeFile(file.string());
         if (!bytes) {
-            const std::string line = "PackUserSettings - not packed, cannot be read (" +
-                                     std::string(std::strerror(errno)) + "): " + file.string();
-            Log(line.c_str());
+            zelutil::UserFileNotRead(file.string(), errno,
+                                     "A file of your settings could not be read and was left out of the "
+                                     "settings sent to the server; the others were sent.");
             continue;
         }
         if (!AddToZip(zip, entry, *bytes)) ok = false;

@@ -6,6 +6,8 @@
 
 #include "env.h"
 #include "zeldata/transferdlg.h"
+#include "zelutil/syspath.h"
+#include "zelutil/userfiles.h"
 
 using namespace zd5test;
 
@@ -215,14 +217,25 @@ TEST_F(ServerDataTest, ListedFilesAreRemovedOnlyInsideTheProgramFolder) {
 
 // A file of the folder that cannot be read is left out of the pack; every other file goes. Made
 // unreadable for root too: a link to this process's own memory file, whose read at offset 0
-// fails. Nothing readable at all: no pack, nothing sent.
+// fails. The file is named in the day's log (whatever the framework log's switches say) and told
+// to the user. Nothing readable at all: no pack, nothing sent.
 TEST_F(ServerDataTest, AnUnreadableFileIsLeftOutOfThePack) {
     qbtest::WriteFile(user + "/a.ini", "[A]\r\nB=1\r\n");
     qbtest::WriteFile(user + "/sub/b.dat", "bee");
     fs::create_symlink("/proc/self/mem", user + "/unreadable.dat");
     road.scripted["jxiis.cld.ucf.save"] = {{std::string(150, '\0')}};
+    std::vector<std::string> told;
+    zelutil::SetUserFileTeller([&](const std::string& text) { told.push_back(text); });
     Start(false);
     EXPECT_EQ(wnd->Upload(owner.hwnd()), 1);
+    zelutil::SetUserFileTeller({});
+    std::string day_log;
+    for (const auto& entry : fs::directory_iterator(std::string(GetRawSystemPath(7)) + "/log"))
+        if (entry.path().extension() == ".log") day_log += qbtest::ReadFile(entry.path());
+    EXPECT_NE(day_log.find(user + "/unreadable.dat could not be read"), std::string::npos) << day_log;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("left out of the settings sent to the server"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(user + "/unreadable.dat"), std::string::npos) << told[0];
     road.DeliverAll();
     const auto saves = road.Of("jxiis.cld.ucf.save");
     ASSERT_EQ(saves.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "iteminfo.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "pwctl/pwctl.h"
@@ -72,10 +73,12 @@ void CItemInfoWnd::RecalcLayout() {
     }
     pal::CClientDC dc(this);
     const pal::HFONT font = static_cast<pal::HFONT>(*zelGetCFont(4));
-    const int n = zelGetFontStringSize(dc.GetSafeHdc(), font, "00000.00").cx;
     const int s = zelGetFontStringSize(dc.GetSafeHdc(), font, "/").cx;
     for (const auto& [cell, first] : {std::pair{2, 49}, std::pair{6, 52}, std::pair{8, 55}}) {
         const pal::RECT c = items_[cell];
+        // Each value of the pair takes half of what the separator leaves of its cell. A part as
+        // wide as "00000.00" held no price of six figures ("131,600.00" lost its first digits).
+        const int n = std::max(0, (c.right - c.left - s - 3) / 2);
         const pal::RECT second{c.right - 1 - n, c.top, c.right - 1, c.bottom};
         const pal::RECT sep{second.left - 1 - s, c.top, second.left - 1, c.bottom};
         const pal::RECT one{sep.left - 1 - n, c.top, sep.left - 1, c.bottom};

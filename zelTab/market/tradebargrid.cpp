@@ -2,6 +2,7 @@
 
 #include "tradebargrid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,13 +77,30 @@ void CTradeBarGrid::OnAdjustComponentSizes(pal::RECT* grid, pal::RECT*, pal::REC
                                            pal::RECT*, pal::RECT*) {
     const int w = grid->right - grid->left;
     if (w <= 0) return;
-    int sum = 0;
-    for (int c = 0; c < kColumns - 1; ++c) {
-        const int width = ShareOf(kTradeGridColumns[c], w);
+    // The price column is at least as wide as its widest price; what it takes beyond its share
+    // comes from the other columns, each in proportion to its own share. At its share alone the
+    // column held five figures of a price, and six-figure prices lost their first digits.
+    const int price = std::max(ShareOf(kTradeGridColumns[0], w), std::min(w / 2, price_width_));
+    const double rest = static_cast<double>(w - price) / (w - ShareOf(kTradeGridColumns[0], w));
+    SetColWidth(0, price);
+    int sum = price;
+    for (int c = 1; c < kColumns - 1; ++c) {
+        const int width = static_cast<int>(ShareOf(kTradeGridColumns[c], w) * rest);
         SetColWidth(c, width);
         sum += width;
     }
     SetColWidth(kColumns - 1, w - sum - 1);
+}
+
+int CTradeBarGrid::TextWidth(const std::string& text) {
+    if (m_hWnd == 0) return 0;
+    // In the font the cells are drawn in: the grid's own, else the DC's.
+    pal::CClientDC dc(this);
+    pal::CFont* font = GetDefFont();
+    pal::CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    const int width = dc.GetTextExtent(text).cx;
+    if (old != nullptr) dc.SelectObject(old);
+    return width;
 }
 
 void CTradeBarGrid::OnGetCell(int, long row, CUGCell* cell) {
@@ -91,8 +109,11 @@ void CTradeBarGrid::OnGetCell(int, long row, CUGCell* cell) {
 }
 
 void CTradeBarGrid::ClearRows() {
+    const bool widened = price_width_ != 0;
+    price_width_ = 0;
     RemoveDataSource(0);
     SetNumberRows(0, pal::TRUE);
+    if (widened) AdjustComponentSizes();  // the columns take their shares again
 }
 
 void CTradeBarGrid::SetReferencePrice(float price) {
@@ -134,6 +155,10 @@ void CTradeBarGrid::AddPriceRow(float price, unsigned buy, unsigned sell, unsign
         FormattedDouble(price, 2, 9),   FormattedDouble(buy, 0, 9),   FormattedDouble(sell, 0, 9),
         FormattedDouble(auction, 0, 9), FormattedDouble(total, 0, 9), FormattedDouble(percentage, 2, 9),
     };
+    // The cell keeps 2 pixels on each side of its text and draws its border in the last one.
+    const int needs = TextWidth(texts[0]) + 5;
+    const bool wider = needs > price_width_;
+    price_width_ = std::max(price_width_, needs);
     for (int c = 0; c < kColumns; ++c) {
         CUGCell cell;
         GetCell(c, row, &cell);
@@ -147,6 +172,7 @@ void CTradeBarGrid::AddPriceRow(float price, unsigned buy, unsigned sell, unsign
                                  : zelGetColor2(static_cast<pal::UINT>(kTradeGridColumns[c].text_role), 0));
         SetCell(c, row, &cell);
     }
+    if (wider) AdjustComponentSizes();  // the price column holds the new price whole
     RedrawAll();
 }
 

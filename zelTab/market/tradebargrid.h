@@ -4,6 +4,8 @@
 // with the buy, sell and auction volume, their total and its share of the day's volume; its
 // right-click menu exports or prints the table.
 
+#include <string>
+
 #include "ugrid/ugctrl.h"
 
 class IDataExport;
@@ -42,7 +44,11 @@ public:
     void OnDrawFocusRect(pal::CDC*, pal::RECT*) override {}
 
 private:
+    // The width of a text in the grid's font.
+    int TextWidth(const std::string& text);
+
     pal::CPen border_pen_;
     pal::CPen heading_pen_;
     float reference_ = 0.0f;
+    int price_width_ = 0;  // what the price column needs to show each of its prices whole
 };

@@ -280,6 +280,28 @@ TEST(TradeBarGrid, ColumnsTakeTheirShareOfTheWidthInWholePixels) {
     }
 }
 
+// A price wider than the price column's share widens the column to hold it whole; the other
+// columns give up the room in proportion to their shares and the columns still fill the width.
+// Rows cleared, the columns take their shares again.
+TEST(TradeBarGrid, ThePriceColumnHoldsItsWidestPriceWhole) {
+    GridOnWindow g;
+    ASSERT_TRUE(g.created);
+    g.grid.MoveWindow(0, 0, 400 + 16, 300);
+    ASSERT_EQ(g.grid.GetColWidth(0), 47);
+    g.grid.AddPriceRow(130300.0f, 1000, 0, 0, 1000, 1.96f);
+    g.grid.AddPriceRow(9300.0f, 3920, 0, 0, 3920, 7.66f);
+    pal::CClientDC dc(&g.grid);
+    const int text = dc.GetTextExtent("130,300.00").cx;
+    EXPECT_GE(g.grid.GetColWidth(0), text + 5);
+    int sum = 0;
+    for (int c = 0; c < 6; ++c)
+        sum += g.grid.GetColWidth(c);
+    EXPECT_EQ(sum, 399);
+    EXPECT_LT(g.grid.GetColWidth(4), 87);
+    g.grid.ClearRows();
+    EXPECT_EQ(g.grid.GetColWidth(0), 47);
+}
+
 TEST(TradeBarGrid, PriceColoursFollowTheReferenceAndTheRowsStopAtAThousandAndOne) {
     GridOnWindow g;
     struct Case {

@@ -102,6 +102,26 @@ QString Ellipsize(const QString& text, const QFontMetrics& fm, int width, bool m
     return dots;
 }
 
+// Whether a line reads as a figure: digits with their signs, separators, decimal point, percent
+// sign, date and time separators and brackets, and at most a unit of letters after them ("12.5%",
+// "+1.20/-2.40", "765,820M", "09:30:15"). A part of such a line reads as another figure.
+bool ReadsAsFigure(const QString& line) {
+    qsizetype end = line.size();
+    while (end > 0 &&
+           (line[end - 1].isSpace() || (line[end - 1].unicode() < 0x80 && line[end - 1].isLetter())))
+        --end;
+    bool digit = false;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = line[i];
+        if (c >= u'0' && c <= u'9') {
+            digit = true;
+        } else if (!c.isSpace() && !QStringView(u"+-.,%/:()").contains(c)) {
+            return false;
+        }
+    }
+    return digit;
+}
+
 }  // namespace
 
 int DrawTextImpl(CDC& dc, std::string_view text, RECT* rc, UINT format) {
@@ -142,6 +162,7 @@ int DrawTextImpl(CDC& dc, std::string_view text, RECT* rc, UINT format) {
     }
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
         for (Line& line : lines) {
+            if (ReadsAsFigure(line.text)) continue;  // a figure is never shortened (below)
             QString cut = Ellipsize(line.text, fm, width, (format & DT_PATH_ELLIPSIS) != 0);
             if (cut != line.text) line = Line{cut, -1};
         }
@@ -160,7 +181,12 @@ int DrawTextImpl(CDC& dc, std::string_view text, RECT* rc, UINT format) {
     for (const Line& line : lines) {
         const int w = fm.horizontalAdvance(line.text);
         max_width = std::max(max_width, w);
-        if (draw) {
+        // A figure wider than the rectangle that clips it is left out: its clipped part would
+        // read as another figure (131,600.00 right-aligned in a cell for eight figures shows
+        // 1,600.00), so a figure is drawn whole or not at all.
+        const bool cut_figure =
+            !(format & (DT_NOCLIP | DT_WORDBREAK)) && w > width && ReadsAsFigure(line.text);
+        if (draw && !cut_figure) {
             int x = rc->left;
             if (format & DT_CENTER)
                 x = (rc->left + rc->right - w) / 2;

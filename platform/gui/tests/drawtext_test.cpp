@@ -70,6 +70,45 @@ TEST_F(TextTest, SingleLineTextIsPlacedByTheAlignmentFlags) {
     }
 }
 
+// A figure is drawn whole or not at all: one wider than the rectangle that clips it leaves the
+// rectangle blank (its clipped part would read as another figure), whatever the alignment and the
+// ellipsis flags; a figure that fits, a word that does not and a figure drawn without clipping are
+// drawn as before.
+TEST_F(TextTest, AFigureWiderThanItsRectangleIsNotDrawnInPart) {
+    struct Case {
+        const char* text;
+        pal::UINT format;
+        bool narrow;  // in a rectangle narrower than the text
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"131,600.00", pal::DT_RIGHT, true, false},
+        {"131,600.00", pal::DT_LEFT, true, false},
+        {"131,600.00", pal::DT_CENTER | pal::DT_END_ELLIPSIS, true, false},
+        {"+1.20/-2.40/+6.80", pal::DT_RIGHT, true, false},
+        {"404,409.28K", pal::DT_RIGHT, true, false},
+        {"09:30:15", pal::DT_RIGHT, true, false},
+        {"131,600.00", pal::DT_RIGHT, false, true},
+        {"131,600.00", pal::DT_RIGHT | pal::DT_NOCLIP, true, true},
+        {"Electronics", pal::DT_RIGHT, true, true},
+        {"N/A N/A N/A", pal::DT_RIGHT, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " format " + std::to_string(c.format));
+        ImageDC dc(200, 40);
+        dc.SelectObject(&font_);
+        dc.SetBkMode(pal::TRANSPARENT);
+        const int width = dc.GetTextExtent(c.text).cx;
+        pal::CRect rc(20, 5, 20 + (c.narrow ? width - 4 : width + 4), 35);
+        dc.DrawText(c.text, &rc, c.format | pal::DT_SINGLELINE | pal::DT_VCENTER);
+        const QRect ink = paltest::InkBounds(dc.Image(), kWhite);
+        EXPECT_EQ(!ink.isEmpty(), c.drawn);
+        if (c.drawn && !c.narrow) {
+            EXPECT_GE(ink.width(), width - 4);  // whole
+        }
+    }
+}
+
 TEST_F(TextTest, CalcRectMeasuresWithoutDrawing) {
     ImageDC dc(200, 100);
     dc.SelectObject(&font_);

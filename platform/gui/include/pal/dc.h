@@ -435,7 +435,9 @@ public:
     // --- text (CP949 bytes) ---
     // Returns the text height (with DT_VCENTER or DT_BOTTOM: the offset from the rectangle's
     // top to the bottom of the text); DT_CALCRECT sets the rectangle's right and bottom and
-    // draws nothing. A negative count means a zero-terminated text.
+    // draws nothing. A negative count means a zero-terminated text. A line that reads as a figure
+    // (digits with signs, separators and a unit) and is wider than the rectangle that clips it is
+    // not drawn: figures show whole or not at all.
     int DrawText(std::string_view text, RECT* rc, UINT format);
     int DrawText(const char* text, int count, RECT* rc, UINT format);
     BOOL TextOut(int x, int y, std::string_view text);

@@ -15,6 +15,7 @@
 #include "paltest/recorder.h"
 #include "zeldata/ticodemgr.h"
 #include "zeldata/userdata.h"
+#include "zelutil/userfiles.h"
 
 using namespace zeldata;
 using zdtest::Root;
@@ -71,6 +72,26 @@ TEST(PortMgr, LoadTokensLimitsAndDuplicateGroups) {
     TextList keys;
     port->SaveBookmarks();  // the orphan record is gone, the default %3 written
     EXPECT_EQ(qbtest::ReadFile(PortFile(root, "USERPORTB.dat")), "%3::0:16777215:0:0\n");
+}
+
+// A watch-list file that is there but cannot be read (a folder in its place): the lists start as
+// the defaults, the user is told which file and that it is kept, and a change of the lists does
+// not write over it.
+TEST(PortMgr, AnUnreadableGroupFileIsToldAndKept) {
+    Root root;
+    const std::string file = PortFile(root, "USERPORT0.dat");
+    std::filesystem::create_directories(file + "/inside");
+    std::vector<std::string> told;
+    zelutil::SetUserFileTeller([&](const std::string& text) { told.push_back(text); });
+    IVDPortMgr* port = zelGetIVDPortMgr();
+    EXPECT_STREQ(port->GetGroupName(700), "Watchlist 00");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(file + " could not be read"), std::string::npos) << told[0];
+    EXPECT_TRUE(port->AddItemToGroup(700, "A000001", "First"));
+    port->SaveGroups();
+    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+    EXPECT_EQ(told.size(), 1u) << told.back();
+    zelutil::SetUserFileTeller({});
 }
 
 TEST(PortMgr, ItemLimitAndInsertRangeAreRefused) {

@@ -154,10 +154,12 @@ void ncButton::SetFaces(pal::COLORREF backdrop, std::uint32_t normal, std::uint3
 void ncButton::PaintFlat(pal::CDC& dc, const pal::RECT& rc) {
     const bool enabled = IsWindowEnabled();
     dc.FillSolidRect(&rc, backdrop_);
-    const std::uint32_t face = !enabled ? 0xFFB4B4B4u : Held() ? faces_[1] : hover_ ? faces_[2] : faces_[0];
+    // The default button wears the hover face and text colour at rest, as a hovered one does.
+    const bool lit = hover_ || default_;
+    const std::uint32_t face = !enabled ? 0xFFB4B4B4u : Held() ? faces_[1] : lit ? faces_[2] : faces_[0];
     if ((face >> 24) != 0) dc.FillSolidRect(&rc, FromArgb(face));
     const pal::COLORREF ink =
-        !enabled ? pal::RGB(0x78, 0x78, 0x78) : FromArgb(hover_ ? hover_color_ : text_color_);
+        !enabled ? pal::RGB(0x78, 0x78, 0x78) : FromArgb(lit ? hover_color_ : text_color_);
     if (cross_) {
         const int w = rc.right - rc.left, h = rc.bottom - rc.top, arm = std::min(w, h) / 4;
         const int cx = rc.left + w / 2, cy = rc.top + h / 2;
@@ -287,6 +289,9 @@ void ncCheck::SetCheck(int state) {
 }
 
 void ncCheck::OnPaint() {
+    // The check box's three pictures (checked, unchecked, disabled) are not part of this
+    // installation, and the one dialog that uses it loads none: the box is drawn in their place,
+    // 13 pixels square, with the text 2 pixels after it as after a picture.
     pal::CPaintDC dc(this);
     pal::RECT rc;
     GetClientRect(&rc);

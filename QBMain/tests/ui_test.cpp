@@ -603,6 +603,35 @@ TEST(Dialogs, TheQuitQuestionShowsItsButtonTextsHeaderAndCloseMark) {
     paltest::SaveScreenshot(shot, "qbmain_quit_question");
 }
 
+// A flat picture button that is the default one wears its hover face and hover text colour at
+// rest, as a hovered one does; the others wear their normal face and text colour.
+TEST(Dialogs, TheDefaultPictureButtonWearsItsHoverFace) {
+    paltest::GuiApp();
+    paltest::HostWindow host(200, 60);
+    ncButton button;
+    ASSERT_TRUE(button.Create("OK", {10, 10, 170, 40}, &host, 1001));
+    button.SetColors(0xFF000000, 0xFFFFFF00);
+    button.SetFaces(pal::RGB(0x20, 0x20, 0x20), 0xFF0000C0, 0xFF008000, 0xFFC00000);
+    struct Case {
+        bool is_default;
+        pal::COLORREF face;
+        pal::COLORREF ink;
+    };
+    for (const Case& c : {Case{false, pal::RGB(0, 0, 0xC0), pal::RGB(0, 0, 0)},
+                          Case{true, pal::RGB(0xC0, 0, 0), pal::RGB(0xFF, 0xFF, 0)}}) {
+        SCOPED_TRACE(c.is_default);
+        button.SetDefault(c.is_default);
+        button.Invalidate(pal::FALSE);
+        const QImage shot = paltest::Grab(button);
+        EXPECT_EQ(paltest::PixelAt(shot, 2, 2), c.face);
+        bool ink_found = false;
+        for (int y = 0; y < shot.height() && !ink_found; ++y)
+            for (int x = 0; x < shot.width() && !ink_found; ++x)
+                ink_found = paltest::PixelAt(shot, x, y) == c.ink;
+        EXPECT_TRUE(ink_found);
+    }
+}
+
 // The labels of the change of sign-on come out as the Korean texts themselves: each matches the
 // text drawn in the code page of the drawing, in the same font and place.
 TEST(Dialogs, TheChangeOfSignOnDrawsItsKoreanLabels) {

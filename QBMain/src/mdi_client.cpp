@@ -52,7 +52,7 @@ struct Column {
 };
 const std::vector<Column>& ColumnsOf(int list) {
     static const std::vector<Column> codes{{"CODE", 80, 0}, {"COUNT", 40, 1}};
-    // The six columns share 480 design pixels as in the original list, but not evenly: a name of
+    // The six columns share 480 design pixels, but not evenly: a name of
     // twelve capitals ("SAMSUNG ELEC") and a time ("09:00:11") need more than the rate does, and
     // an even share cut them at both ends.
     static const std::vector<Column> stocks{{"TIME", 72, 0}, {"STOCK", 112, 0}, {"LAST", 80, 1},

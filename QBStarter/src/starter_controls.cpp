@@ -439,9 +439,9 @@ void CTitleDialog::OnPaint() {
     dc.DrawText("  " + GetWindowText(), &title,
                 pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
     dc.SelectObject(old);
-    // The close box is a drawn cross where the original shows its icon 0x81: that icon is the
-    // program's own picture here (the dialogs' and the login window's icon), and a box showing it
-    // would not read as a close box. It lights when hovered and pressed, as the icon does.
+    // The close box is a drawn cross, not icon 0x81: that icon is the program's own picture (the
+    // dialogs' and the login window's icon), and a box showing it would not read as a close box.
+    // It lights when hovered and pressed.
     const pal::RECT box = CloseBox();
     if (close_hot_) dc.FillSolidRect(&box, close_pressed_ ? pal::RGB(120, 30, 30) : pal::RGB(200, 50, 50));
     pal::CPen pen(pal::PS_SOLID, 2, pal::RGB(255, 255, 255));

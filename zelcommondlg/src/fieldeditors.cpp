@@ -71,8 +71,7 @@ pal::CWnd* FieldDialogOver(pal::CWnd* owner) {
 }
 
 // The owner of a field dialog. Callers open it without a window (the grids of the order views
-// do): it then belongs to the active window, as a dialog without an owner belongs to the
-// program's active window on the original platform. That window is disabled while the dialog
+// do): it then belongs to the program's active window. That window is disabled while the dialog
 // runs and gets the activation, and its field the focus, back when it ends; without an owner the
 // window system would activate whichever window it liked (another screen of the frame).
 pal::CWnd* FieldDialogOwner(pal::HWND parent) {

@@ -108,7 +108,7 @@ TEST(Bstr, Cp949ConversionsRoundTrip) {
     Bstr empty("");
     ASSERT_NE(empty.get(), nullptr);
     EXPECT_EQ(empty.Length(), 0u);
-    // The conversion reads up to the first zero character, as the original's conversions do.
+    // The conversion reads up to the first zero character, whatever the length says.
     Bstr cut = Bstr::Attach(SysAllocStringLen(u"ab\0cd", 5));
     EXPECT_EQ(cut.ToCp949(), "ab");
 

@@ -28,7 +28,8 @@ inline constexpr DWORD CLSCTX_ALL = CLSCTX_SERVER | CLSCTX_INPROC_HANDLER;
 inline constexpr DWORD REGCLS_MULTIPLEUSE = 1;
 
 // Per-thread set-up; S_OK for the thread's first call, S_FALSE for later ones. Nothing in this
-// layer requires it; it is kept so that the original's pairs of calls mean what they meant.
+// layer requires it; callers pair it with CoUninitialize, and the answers tell them whether
+// their call was the thread's first.
 QB_EXPORT HRESULT CoInitialize(void* reserved = nullptr);
 QB_EXPORT void CoUninitialize();
 

@@ -62,7 +62,8 @@ HRESULT DestroyControlWindowIn(std::unique_ptr<Window>& wnd) {
 
 }  // namespace com
 
-// Kept for the pairs of calls of the original: there are no window classes to register.
+// Callers make it before their first control host; there are no window classes to register,
+// so it only answers TRUE.
 QB_EXPORT BOOL AtlAxWinInit();
 
 namespace com {

@@ -4,8 +4,8 @@
 // count sits just before the first character and two zero bytes follow the last byte. A null
 // BSTR counts as empty.
 //
-// The system keeps its texts as CP949 bytes; BstrFromCp949 and BstrToCp949 are the conversions
-// with the ANSI code page that the original code does around its BSTRs. A "byte BSTR" made with
+// The system keeps its texts as CP949 bytes; BstrFromCp949 and BstrToCp949 convert between
+// them and the UTF-16 text of a BSTR. A "byte BSTR" made with
 // SysAllocStringByteLen carries raw bytes (any count, odd too): read it back with BstrBytes.
 
 #include <string>
@@ -36,8 +36,8 @@ namespace com {
 
 // CP949 text -> a new UTF-16 BSTR (never null; empty text gives an empty BSTR).
 QB_EXPORT BSTR BstrFromCp949(std::string_view cp949);
-// The UTF-16 text up to its first zero character (as the original's conversions read it) ->
-// CP949 bytes. Empty for null.
+// The UTF-16 text up to its first zero character (a BSTR's text ends there for its readers,
+// whatever its length says) -> CP949 bytes. Empty for null.
 QB_EXPORT std::string BstrToCp949(BSTR text);
 // All SysStringByteLen bytes of a BSTR.
 inline std::string_view BstrBytes(BSTR text) {

@@ -21,7 +21,7 @@ struct FtpSettings {
     std::vector<std::string> servers;
     std::string strDefaultPassword;
     // The one folder a file-mode reply may write to or send from: <program folder>/Download.
-    // Its "Windows" subfolder stands for the Windows folder of the original names.
+    // Its "Windows" subfolder stands for the system folder that host replies name as "Windows".
     std::string strTransferDir;
     // Folder of the daily transfer log: the folder of the client library.
     std::string strLogDir;

@@ -1,8 +1,12 @@
 // The INI data file: its reading rules, its writing, and the code editor's settings file.
 
+#include <QCoreApplication>
+
 #include "../trading/datafile.h"
 #include "pal/debug.h"
+#include "pal/msgbox.h"
 #include "pal/profile.h"
+#include "paltest/guitest.h"
 #include "qbtest.h"
 #include "trading_env.h"
 #include "zelcontrol/codeitem.h"
@@ -104,6 +108,28 @@ TEST_F(DataFileTest, CodeEditorSettingsFile) {
     // The user's locale never changes how numbers are read.
     SetUserDefaultLocale(0);
     EXPECT_EQ(std::atof("1.5"), 1.5);
+}
+
+// The code editor's settings that cannot be written (its folder cannot be made: a file is in the
+// way) are told to the user once, with the folder, however many of them fail.
+TEST_F(DataFileTest, CodeEditorSettingsThatCannotBeWrittenAreTold) {
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    qbtest::WriteFile(Path("in the way"), "a file");
+    const std::string folder = Path("in the way/User");
+    zelcontrol::trading::SetUserFolderForTest(folder);
+    WriteCodeEditorAutoList(CCES_STOCK, 0, 1);
+    WriteHistoryPopupSize(CCES_STOCK, 80, 300, 200);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, 20000));
+    QCoreApplication::processEvents();
+    zelcontrol::trading::SetUserFolderForTest(user);
+    pal::SetMessageBoxHook({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("settings could not be saved in " + folder), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(folder + "/CodeEditor.ini"), std::string::npos) << boxes[0];
 }
 
 }  // namespace

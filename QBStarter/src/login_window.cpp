@@ -547,7 +547,7 @@ int CQBStarter::NextPort(int port) const {
 bool CQBStarter::FileDownLoad(int port) {
     KillTimer(kTimerLookup);
     m_nStep = 2;
-    m_bUpdateFinished = m_bRestart = false;
+    m_bUpdateFinished = m_bRestart = m_bUpdateFailed = false;
     m_startTick = Now();
     if (settings_.download_off || m_bSkipDownload) {
         WriteStarterLog(0, "CQBStarter::FileDownLoad", "Skip FileDownload");
@@ -706,9 +706,12 @@ void CQBStarter::OnCopyData(const pal::COPYDATASTRUCT* data) {
                             "Update finished (" + std::to_string(value) + "), progress " +
                                 std::to_string(m_progress.GetPos()));
             m_bUpdateFinished = true;
-            // Whatever the pass says, the launcher restarts through FetchPendUpdate: a pass that
-            // failed or was cut short may still have staged files for it.
-            m_bRestart = true;
+            // A pass that placed its files, or left those in use staged for FetchPendUpdate, ends
+            // with the restart through FetchPendUpdate. A failed pass placed nothing (the updater
+            // checks every file before it places the first) and staged nothing for it: the user
+            // is told, and the installation goes on as it is.
+            m_bUpdateFailed = value == update::UPD_RESULT_FAILED;
+            m_bRestart = !m_bUpdateFailed;
             break;
         default:
             break;
@@ -726,6 +729,20 @@ void CQBStarter::OnTimerTick(int id) {
             return;
         case kTimerUpdate:
             if (m_nVersionResult == 0) {
+                if (m_bUpdateFinished && m_bUpdateFailed) {
+                    KillTimer(kTimerUpdate);
+                    StopFetchUpdate();
+                    m_bUpdateRunning = false;
+                    static constexpr const char* kFailed =
+                        "The update failed: the files received from the update server could not be "
+                        "verified. Nothing was installed; the installation is unchanged.";
+                    WriteStarterLog(1, "CQBStarter::OnTimer", kFailed);
+                    m_strStatus = "Fail to Update";
+                    SetFormState(2);
+                    Message(kFailed, pal::MB_OK | pal::MB_ICONWARNING);
+                    StartComRegistration();
+                    return;
+                }
                 if (m_bUpdateFinished) {
                     KillTimer(kTimerUpdate);
                     WriteStarterLog(0, "CQBStarter::OnTimer", "Update Succeeded");

@@ -174,6 +174,7 @@ private:
     bool m_bUpdateRunning = false;
     bool m_bUpdateFinished = false;
     bool m_bRestart = false;
+    bool m_bUpdateFailed = false;  // the updater's result said the pass failed
     int m_nReportCounter = 0;
     double m_dTotal = 0, m_dDone = 0, m_dPercent = 0;
     std::string m_strCurFile, m_strStatus;

@@ -215,26 +215,32 @@ TEST_F(LauncherEndToEnd, AnUpdaterThatEndsOrFallsSilentIsGivenUpAndTheSignOnGoes
 
 namespace {
 
-// A damaged archive fails verification: the updater the launcher started answers its box by
-// itself and reports the failure. The launcher restarts through FetchPendUpdate all the same
-// (files of a failed pass may wait there), and the sign-on goes on without waiting for the watch.
-TEST_F(LauncherEndToEnd, AnUpdateThatFailsVerificationRestartsAndTheSignOnGoesOn) {
+// An archive cut in half fails verification: the updater the launcher started answers its box by
+// itself and reports the failure. The launcher tells the user that the update failed and that the
+// installation is unchanged (its box waits for the user), and does not restart as after an update.
+TEST_F(LauncherEndToEnd, AnUpdateThatFailsVerificationIsToldAndNothingRestarts) {
     PublishUpdate();
     const std::string id = CrcText("a file of the new release\n");
-    qbtest::WriteFile(www_ + "/_data/notes.txt/notes.txt." + id + ".bz2", "BZh9 damaged");
+    const std::string archive = www_ + "/_data/notes.txt/notes.txt." + id + ".bz2";
+    const std::string whole = qbtest::ReadFile(archive);
+    qbtest::WriteFile(archive, whole.substr(0, whole.size() / 2));
     WriteServerFiles({http_->port()});
-    ASSERT_NE(StartLauncher("user5", "pw"), 0u);
+    const pal::DWORD launcher = StartLauncher("user5", "pw");
+    ASSERT_NE(launcher, 0u);
     ASSERT_TRUE(WaitLog("Update finished (1)")) << Log();
-    ASSERT_TRUE(WaitLog("Exit the program to update system files")) << Log();
-    ASSERT_TRUE(WaitLog("Skip FileDownload")) << Log();
-    ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
+    ASSERT_TRUE(
+        WaitLog("The update failed: the files received from the update server could not be verified. "
+                "Nothing was installed; the installation is unchanged."))
+        << Log();
+    PumpUntil([] { return false; }, 2s);
+    EXPECT_FALSE(LogHas("Update Succeeded")) << Log();
+    EXPECT_FALSE(LogHas("Exit the program to update system files")) << Log();
+    EXPECT_EQ(qbstarter::FirstProcessByName("FetchPendUpdate"), 0u);
+    EXPECT_TRUE(pal::Process::IsAlive(launcher));
     EXPECT_FALSE(LogHas("FetchUpdate does not report")) << Log();
-    EXPECT_FALSE(LogHas("FetchUpdate ended without a result")) << Log();
     EXPECT_FALSE(fs::exists(trade_ + "/notes.txt"));
-    ASSERT_TRUE(NoLauncherLeft());
-    qbtest::WriteFile(trade_ + "/qbmain_stop", "");
-    while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
-        pal::Process::Wait(pid, 5000);
+    EXPECT_NE(qbtest::ReadFile(root_ + "/Quillbarrow/down/dnlog.txt").find("unzip. FAIL(3)"),
+              std::string::npos);
 }
 
 // An updater that has reported and then works for longer than the launcher's first wait without

@@ -332,21 +332,44 @@ protected:
     std::unique_ptr<paltest::HttpTestServer> http_;
 };
 
-// However the pass ended, its result leads to the restart through FetchPendUpdate: a pass that
-// failed may have left staged files for it.
-TEST_F(LoginWindowUpdateTest, EveryFinishedPassRestartsThroughThePendingUpdater) {
-    for (const std::int32_t result :
-         {update::UPD_RESULT_DONE, update::UPD_RESULT_FAILED, update::UPD_RESULT_PENDING}) {
-        SCOPED_TRACE(result);
+// A pass that placed its files, or left files in use for FetchPendUpdate, leads to the restart
+// through FetchPendUpdate. A failed pass placed nothing: the user is told so, nothing restarts,
+// and the sign-on goes on with the installation as it is.
+TEST_F(LoginWindowUpdateTest, AFinishedPassRestartsThroughThePendingUpdaterUnlessItFailed) {
+    const struct {
+        std::int32_t result;
+        bool restart;
+    } cases[] = {{update::UPD_RESULT_DONE, true},
+                 {update::UPD_RESULT_PENDING, true},
+                 {update::UPD_RESULT_FAILED, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
         LauncherRuntimeFlags::Get().restart_after_update = 0;
         fs::remove(folder_ + "/stop");
         auto window = OpenUpdating();
-        Report(*window, 4000, &result, 4);
+        boxes_.clear();
+        Report(*window, 4000, &c.result, 4);
         qbtest::WriteFile(folder_ + "/stop", "");
-        ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }, std::chrono::seconds(60)));
-        EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 1);
-        EXPECT_EQ(window->EndResult(), pal::IDOK);
-        EXPECT_EQ(window->Step(), 6);
+        if (c.restart) {
+            ASSERT_TRUE(
+                paltest::PumpUntil([&] { return window->EndResult() != 0; }, std::chrono::seconds(60)));
+            EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 1);
+            EXPECT_EQ(window->EndResult(), pal::IDOK);
+            EXPECT_EQ(window->Step(), 6);
+            EXPECT_TRUE(boxes_.empty());
+            continue;
+        }
+        ASSERT_TRUE(paltest::PumpUntil(
+            [&] { return FakeSignOn::last != nullptr && !FakeSignOn::last->calls.empty(); },
+            std::chrono::seconds(60)));
+        EXPECT_EQ(FakeSignOn::last->calls.front().rfind("SignOn trade user1 pw", 0), 0u);
+        EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 0);
+        EXPECT_EQ(window->EndResult(), 0);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(
+            boxes_[0],
+            "The update failed: the files received from the update server could not be verified. Nothing "
+            "was installed; the installation is unchanged.");
     }
 }
 

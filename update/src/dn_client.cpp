@@ -670,17 +670,20 @@ void CDnClient::RegisterServer(const std::string& path) {
 int CDnClient::PlaceFiles() {
     int pending = 0;
     const bool cancelled = IsCancelled();
-    for (auto& record : m_files) {
-        if (record.state == kStateParsed || record.state == kStateCurrent) continue;
-        // A cancelled run places what it staged and leaves the rest alone without a message: a
-        // file the user's cancel kept from being fetched is no failed verification to warn of.
-        if (cancelled && record.state != kStateStaged) continue;
+    // A cancelled run places what it staged and leaves the rest alone without a message: a file
+    // the user's cancel kept from being fetched is no failed verification to warn of.
+    const auto taken = [cancelled](const DnFileRecord& record) {
+        if (record.state == kStateParsed || record.state == kStateCurrent) return false;
+        return !cancelled || record.state == kStateStaged;
+    };
+    // Every staged file is checked before the first one is put in place: a release with one file
+    // that does not match the master (an archive cut short, a patch that did not apply, a link
+    // that leads out of the installation) changes nothing, so that a failed pass leaves the
+    // installation as it was and never half of a release in place.
+    for (const auto& record : m_files) {
+        if (!taken(record)) continue;
         const std::string staged = CachePath(record.name + "." + record.expected + ".org");
         const std::string target = InstalledPath(record);
-        MakePathFolders(target);
-        SendText(UPD_PLACE_FILE, Format("%s/%s", record.folder.c_str(), record.name.c_str()));
-        LogEntry(Format(" FileMove %s", record.name.c_str()));
-
         // Every staged file must match the master's identity and size, empty ones included.
         FileId id;
         GetFileId(staged, id);
@@ -688,19 +691,27 @@ int CDnClient::PlaceFiles() {
         const bool sized = ::stat(staged.c_str(), &st) == 0 && st.st_size == record.size;
         if (id.kind == kNoFileId || !SameId(FileIdText(id), record.expected) || !sized) {
             const char* text = "ERROR: Downloaded file is not verified.";
+            LogEntry(Format(" FileMove %s", record.name.c_str()));
             LogMore(text);
             std::remove(staged.c_str());
             if (!cancelled && m_env.messageBox) m_env.messageBox(text, "Info");
             return -3;
         }
-
         // Links inside the installation may not lead the new file out of it.
         if (!pal::PathInsideFolder(target, m_szDownPath)) {
             ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: %s lies outside the installation.", target.c_str());
             std::remove(staged.c_str());
-            m_bStopped = 1;
-            continue;
+            return -3;
         }
+    }
+
+    for (auto& record : m_files) {
+        if (!taken(record)) continue;
+        const std::string staged = CachePath(record.name + "." + record.expected + ".org");
+        const std::string target = InstalledPath(record);
+        MakePathFolders(target);
+        SendText(UPD_PLACE_FILE, Format("%s/%s", record.folder.c_str(), record.name.c_str()));
+        LogEntry(Format(" FileMove %s", record.name.c_str()));
         struct stat targetStat {};
         const bool targetExists = ::stat(target.c_str(), &targetStat) == 0;
         if (targetExists && !pal::Process::FindHolders(target).empty()) {

@@ -104,7 +104,7 @@ TEST_F(DnClientTest, ModeMPatchesOneFileDownloadsAnotherAndReports) {
     EXPECT_NE(busters[0], busters[1]);
 }
 
-TEST_F(DnClientTest, AStagedFileThatFailsVerificationStopsThePlacingWithTheMessage) {
+TEST_F(DnClientTest, AStagedFileThatFailsVerificationStopsThePlacingBeforeAnyFileWithTheMessage) {
     struct Case {
         const char* what;
         std::function<void(UpdateFixture&)> damage;
@@ -128,12 +128,18 @@ TEST_F(DnClientTest, AStagedFileThatFailsVerificationStopsThePlacingWithTheMessa
         master_.clear();
         boxes_.clear();
         window_->Clear();
+        // A sound file of the same release before it in the master is not placed either: the
+        // installation stays as it was, not half updated.
+        Install("trade", "first.bin", "first old");
         Install("trade", "a.bin", "old contents");
+        Publish("trade", "first.bin", "first of the new release");
         Publish("trade", "a.bin", bytes);
         c.damage(*this);
         CDnClient client(Env());
         EXPECT_EQ(client.Start(Settings(), nullptr, nullptr), -3);
         EXPECT_EQ(Installed("trade", "a.bin"), "old contents");
+        EXPECT_EQ(Installed("trade", "first.bin"), "first old");
+        EXPECT_TRUE(Of(Reports(), UPD_PLACE_FILE).empty());
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0], "Info: ERROR: Downloaded file is not verified.");
         EXPECT_EQ(Reports().back().value, UPD_RESULT_FAILED);

@@ -24,7 +24,11 @@ machine meets them, and what the programs then tell is checked:
              folder a small file system filled up, in a mount namespace; skipped where none can be
              made): the earlier copies stay whole;
   menu       System Data/screentitle.dat of 200,000 nested groups: on a desktop, F10 opens the
-             frame's menu and the main program stays, with no crash report.
+             frame's menu and the main program stays, with no crash report;
+  update     an update whose file arrives damaged (its archive cut in half; an archive of other
+             bytes than its check value names) from a download server on loopback: the launcher
+             says that the update failed and the installation is unchanged, places nothing and
+             does not restart as after an update.
 
 Without a desktop (Xvfb, openbox, xdotool, xprop) the desktop trials are skipped with a note.
 
@@ -34,7 +38,10 @@ folder). Prints one line per check and ends with 0 when every check held.
 """
 
 import argparse
+import bz2
+import functools
 import glob
+import http.server
 import os
 import random
 import shutil
@@ -519,6 +526,90 @@ def copies_trial(install, checks, keep):
         world.close()
 
 
+def system_crc(data):
+    """The identity the update tools give a file that is no program: their CRC of its bytes."""
+    table = []
+    for i in range(256):
+        v = i << 24
+        for _ in range(8):
+            v = ((v << 1) ^ 0x04C11DB7) if v & 0x80000000 else v << 1
+        table.append(v & 0xFFFFFFFF)
+    value = 0xFFFFFFFF
+    for byte in data:
+        value = (value >> 8) ^ table[(value ^ byte) & 0xFF]
+    return ~value & 0xFFFFFFFF
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def update_trials(install, checks, keep):
+    """A release of one new file whose archive arrives damaged, from a download server on
+    loopback: cut in half, then whole but of other bytes than its check value names."""
+    world = World(install, "update", keep)
+    server = None
+    try:
+        world.start_host()
+        base = os.path.join(world.root, "www", "ltdown", "quillbarrow")
+        os.makedirs(base)
+        server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=os.path.join(world.root, "www")))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        port = server.server_address[1]
+        data = os.path.join(world.trade, "System Data")
+        with open(os.path.join(data, "server_list.ini"), "a") as f:
+            f.write("C_DN_DOMAIN=localhost\nC_DN_PORT=%d\nC_DN_IP1=127.0.0.1\n" % port)
+        with open(os.path.join(data, "server_config.ini"), "w") as f:
+            f.write("[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n"
+                    "[TEST]\nDN_PORTS=%d\n" % port)
+        release = b"a file of the new release\n"
+        identity = "%08X" % system_crc(release)
+        with open(os.path.join(base, "master_e.dat"), "w") as f:
+            f.write("master_1.dat")
+        with open(os.path.join(base, "master_1.dat"), "w") as f:
+            f.write("M,F,notes.txt,trade,%s,%d\n" % (identity, len(release)))
+        archive = os.path.join(base, "_data", "notes.txt", "notes.txt.%s.bz2" % identity)
+        os.makedirs(os.path.dirname(archive))
+        whole = bz2.compress(release)
+        dnlog = os.path.join(world.root, "world", "Quillbarrow", "down", "dnlog.txt")
+        for case, damaged, updater_says in (
+                ("cut in half", whole[:len(whole) // 2], "unzip. FAIL(3)"),
+                ("of other bytes", bz2.compress(b"other bytes than the check value names\n"),
+                 "ERROR: Downloaded file is not verified.")):
+            with open(archive, "wb") as f:
+                f.write(damaged)
+            if os.path.exists(dnlog):
+                os.remove(dnlog)
+            # The launcher's lines of this start: those of the debug output after the mark.
+            mark = len(world.debug_output())
+            saw = lambda text: text in world.debug_output()[mark:]  # noqa: E731
+            world.start_launcher()
+            told = wait(lambda: saw("The update failed: the files received from the update server could "
+                                    "not be verified. Nothing was installed; the installation is "
+                                    "unchanged."), LIMIT)
+            checks.check(world, "an archive %s: the launcher tells that the update failed" % case, told)
+            try:
+                with open(dnlog, "rb") as f:
+                    said = updater_says in f.read().decode("latin-1")
+            except OSError:
+                said = False
+            checks.check(world, "an archive %s: the updater logged \"%s\"" % (case, updater_says), said)
+            time.sleep(2)
+            checks.check(world, "an archive %s: no restart as after an update" % case,
+                         not saw("Update Succeeded") and not saw("Exit the program to update system files") and
+                         not world.programs("FetchPendUpdate"))
+            checks.check(world, "an archive %s: nothing placed" % case,
+                         not os.path.exists(os.path.join(world.trade, "notes.txt")))
+            world.end()
+    finally:
+        if server is not None:
+            server.shutdown()
+            server.server_close()
+        world.close()
+
+
 def menu_trial(install, checks, keep):
     """A screen menu file nested 200,000 deep: the frame's menu opens by F10 and the program
     stays."""
@@ -577,7 +668,7 @@ def main():
         except Exception as error:  # a world that could not be made is a failure of its own
             errors.append("%s: %s" % (trial.__name__, error))
 
-    trials = [sign_on_trials, master_trials, copies_trial]
+    trials = [sign_on_trials, master_trials, copies_trial, update_trials]
     missing = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if shutil.which(tool) is None]
     if missing:
         print("skip memos, menu: no desktop to run on (%s missing; scripts/setup.sh installs them)" %

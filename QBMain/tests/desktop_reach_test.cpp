@@ -7,7 +7,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,22 +111,65 @@ TEST_F(Reach, EachScreenCaptureTellsWhereItsPictureWent) {
     }
 }
 
-// Setup > Screen Capture > Screen Area Capture lays the screen's picture over the screen; the
+// The share of the pixels of `area` (of `image`) that have the colour `rgb`.
+double ShareOf(const QImage& image, const QRect& area, QRgb rgb) {
+    const QRect inside = area & image.rect();
+    if (inside.isEmpty()) return 0;
+    int same = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            same += (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF) ? 1 : 0;
+    return static_cast<double>(same) / (inside.width() * inside.height());
+}
+
+// The colour most of `area` (of `image`) has.
+QRgb MostOf(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> count;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++count[image.pixel(x, y) & 0xFFFFFF];
+    return std::max_element(count.begin(), count.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// Setup > Screen Capture > Screen Area Capture lays the screen's picture over the screen, taken
+// once the menus that chose it have closed and the screen has been drawn again without them; the
 // rectangle the user drags with the left button is the picture kept, and Escape in a second
 // choice keeps nothing.
 TEST_F(Reach, TheAreaCaptureKeepsTheAreaTheUserDrags) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
-    const WindowGeometry fg = desk_.Geometry(frame_);
     const std::string area_keys = "Right Down Down Down Right Down Down Return";
 
+    // The three menus open on the way to the item, where they are and how they look.
     std::size_t before = Log().size();
-    ASSERT_NO_FATAL_FAILURE(ChooseByKeys(area_keys));
+    ASSERT_NO_FATAL_FAILURE(ChooseByKeys("Right Down Down Down Right Down Down"));
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 3; }, 30s));
+    Settle(500ms);
+    Shot("reach_area_menus");
+    std::vector<QRect> menus;
+    QRect all;
+    for (unsigned long menu : desk_.Popups("QBMain")) {
+        const WindowGeometry g = desk_.Geometry(menu);
+        menus.emplace_back(g.x, g.y, g.width, g.height);
+        all |= menus.back();
+    }
+    const QImage with_menus = last_;
+    std::vector<QRgb> menu_colour;
+    for (const QRect& menu : menus) {
+        menu_colour.push_back(MostOf(with_menus, menu));
+        ASSERT_GT(ShareOf(with_menus, menu, menu_colour.back()), 0.4) << "the menus are not on the screen";
+    }
+    desk_.Key("Return");
     std::optional<unsigned long> chooser = desk_.WaitWindow("^Screen Area Capture$", 30s);
     Shot("reach_area_chooser");
     ASSERT_TRUE(chooser) << "no area to choose is offered\n" << Log().substr(before);
     EXPECT_EQ(Log().find("Quillbarrow capture ", before), std::string::npos)
         << "kept before an area was chosen";
-    const int x = fg.x + 100, y = fg.y + 80, width = 300, height = 200;
+    // The area the menus took.
+    all &= QRect(0, 0, last_.width(), last_.height());
+    const int x = all.x(), y = all.y(), width = all.width(), height = all.height();
     desk_.Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
     Settle(300ms);
     desk_.Xdotool("mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2));
@@ -136,6 +181,10 @@ TEST_F(Reach, TheAreaCaptureKeepsTheAreaTheUserDrags) {
     ASSERT_FALSE(picture.isNull()) << *shot;
     EXPECT_EQ(picture.width(), width);
     EXPECT_EQ(picture.height(), height);
+    // Where the menus were, the picture shows what lies under them.
+    for (std::size_t i = 0; i < menus.size(); ++i)
+        EXPECT_LT(ShareOf(picture, menus[i].translated(-x, -y), menu_colour[i]), 0.2)
+            << "menu " << i << " is in the picture";
     EXPECT_TRUE(WaitClosed(*chooser));
     if (const std::optional<unsigned long> notice = desk_.WaitWindow("^Screen Capture$", 30s)) {
         ASSERT_NO_FATAL_FAILURE(CloseByKey(*notice, "Return"));

@@ -174,14 +174,17 @@ std::string CaptureFile(const QImage& image) {
     return name;
 }
 
-// The whole screen as the user sees it, the notice of an earlier capture left out.
+// The whole screen as the user sees it, the notice of an earlier capture left out. A capture is
+// chosen from a menu whose windows have just closed: the display server leaves what they covered
+// as it was until the windows under them draw themselves again, and a picture read at once shows
+// the menus. The program first waits for the server to have carried out everything asked of it
+// (the menus' closing among it) and draws again what the server then says was uncovered.
 QImage DesktopPicture() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return {};
-    if (QMessageBox* notice = CaptureNotice().data(); notice != nullptr && notice->isVisible()) {
+    if (QMessageBox* notice = CaptureNotice().data(); notice != nullptr && notice->isVisible())
         notice->hide();
-        QCoreApplication::processEvents();
-    }
+    QGuiApplication::sync();
     QImage image = screen->grabWindow(0).toImage();
     if (image.isNull() || image.size().isEmpty()) {
         // Without a real desktop, the program's own top-level windows in their places.

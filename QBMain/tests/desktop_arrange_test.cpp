@@ -73,6 +73,19 @@ std::string SizeText(const WindowGeometry& g) {
     return std::to_string(g.width) + "x" + std::to_string(g.height);
 }
 
+// The screens (their clients, as the log gives them) are of one size and lie inside `area`.
+void ExpectOneSizeInside(const std::vector<WindowGeometry>& screens, const QRect& area) {
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        SCOPED_TRACE(i);
+        const WindowGeometry& g = screens[i];
+        EXPECT_EQ(SizeText(g), SizeText(screens[0]));
+        EXPECT_GE(g.x, area.left());
+        EXPECT_GE(g.y, area.top());
+        EXPECT_LE(g.x + g.width, area.right() + 1);
+        EXPECT_LE(g.y + g.height, area.bottom() + 1);
+    }
+}
+
 // The View menu: the screens cascade, each keeping its size; they tile one above another (the
 // menu worked by the mouse) and side by side, filling the client area; a back screen comes
 // forward by its caption and is maximised, restored, moved, sized by its edge and closed; the
@@ -92,13 +105,12 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     const std::vector<WindowGeometry> opened = ArrangeByKeys(5, "icons");
     ASSERT_EQ(opened.size(), 3u) << Log();
 
-    // Cascade: every screen keeps its size; each lies one step (a caption and a border) down
-    // and right of the one below it, the lowest at the client's top left.
+    // Cascade: the screens take one size; each lies one step (a caption and a border) down and
+    // right of the one below it, the lowest at the client's top left, all inside the client.
     const std::vector<WindowGeometry> cascade = ArrangeByKeys(2, "cascade");
     Shot("arrange_02_cascade");
     ASSERT_EQ(cascade.size(), 3u) << Log();
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(SizeText(cascade[i]), SizeText(opened[i])) << i;
+    ExpectOneSizeInside(cascade, area);
     std::vector<WindowGeometry> stepped = cascade;
     std::sort(stepped.begin(), stepped.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
     const int step = stepped[1].x - stepped[0].x;
@@ -148,6 +160,14 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
             EXPECT_EQ(rows[i].y, rows[i - 1].y + rows[i - 1].height + step);
         }
     }
+
+    // Cascade after the screens were tiled as wide as the client: every screen, its caption's
+    // boxes with it, stays inside the client.
+    const std::vector<WindowGeometry> recascaded = ArrangeByKeys(2, "cascade");
+    Shot("arrange_03b_cascade_after_tile");
+    ASSERT_EQ(recascaded.size(), 3u) << Log();
+    ExpectOneSizeInside(recascaded, area);
+    EXPECT_EQ(SizeText(recascaded[0]), SizeText(cascade[0]));
 
     // Side by side, by the keys.
     const std::vector<WindowGeometry> columns = ArrangeByKeys(4, "tiled vertical");

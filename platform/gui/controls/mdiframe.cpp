@@ -339,20 +339,28 @@ void CMDIFrameWnd::MDICascade() {
     if (area_ == nullptr) return;
     const Arrangeable frames = ArrangeableFrames(area_);
     if (frames.normal.empty()) return MDIIconArrange();
-    // Each frame keeps its size and lies one title bar lower and further right than the one
-    // before it; a frame that would leave the area starts a new run from the top left.
+    // The desktop's cascade: the frames lie one step (a title bar and a border) lower and further
+    // right than the one before, and each takes one size, the area less as many steps as a run
+    // holds (a run is as many steps as a third of the area's height), so that every frame of a
+    // run, its title bar and boxes with it, lies inside the area; the next frame after a run
+    // starts again at the top left. (A frame that kept its own size would go off the area's
+    // right or bottom edge once a tiling had made it as wide or as high as the area.)
     QMdiSubWindow* first = frames.normal.front();
     const int step = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first) +
                      first->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, first);
-    const QSize area = area_->viewport()->size();
-    const int bottom = area.height() - IconRowsHeight(area_, frames.minimised);
-    int x = 0, y = 0;
+    const QSize area(area_->viewport()->width(),
+                     std::max(area_->viewport()->height() - IconRowsHeight(area_, frames.minimised), 1));
+    const int run = step > 0 ? area.height() / (3 * step) : 0;
+    const QSize size(std::max(area.width() - run * step, 1), std::max(area.height() - run * step, 1));
+    int i = 0;
     for (QMdiSubWindow* sub : frames.normal) {
-        if (x > 0 && (x + step > area.width() || y + step > bottom)) x = y = 0;
-        sub->move(x, y);
+        const int at = step * (i++ % (run + 1));
+        // A frame held to a smaller or larger size keeps that; one larger than the room left
+        // moves back so that its right and bottom ends stay inside.
+        sub->resize(size);
+        sub->move(std::max(0, std::min(at, area.width() - sub->width())),
+                  std::max(0, std::min(at, area.height() - sub->height())));
         sub->raise();
-        x += step;
-        y += step;
     }
     MDIIconArrange();
 }

@@ -372,10 +372,11 @@ TEST(MdiFrame, TabMovesBetweenTheFieldsOfAChildsForm) {
     EXPECT_EQ(third.GetWindowText(), "c");
 }
 
-// Cascade, tile and the line-up of minimised children: cascade keeps every child's size (it never
-// shrinks them to a title bar) and steps each one down and right of the one below it; tiles
-// share the client above the minimised children; those lie in a row along the bottom.
-TEST(MdiFrame, ArrangementsKeepSizesShareTheClientAndLineUpTheMinimised) {
+// Cascade, tile and the line-up of minimised children: cascade gives every child one size (never
+// a mere title bar), steps each one down and right of the one below it and keeps them all inside
+// the client, after a tiling too; tiles share the client above the minimised children; those lie
+// in a row along the bottom.
+TEST(MdiFrame, ArrangementsStepInsideShareTheClientAndLineUpTheMinimised) {
     paltest::GuiApp();
     pal::CMDIFrameWnd frame;
     ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 900, 700}));
@@ -388,15 +389,24 @@ TEST(MdiFrame, ArrangementsKeepSizesShareTheClientAndLineUpTheMinimised) {
     ASSERT_TRUE(d.Create("d", &frame, {0, 0, 100, 100}));
     const auto subs = frame.Area()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(subs.size(), 4);
-    const QSize sa = subs[0]->size(), sb = subs[1]->size(), sc = subs[2]->size();
+    const QRect inside(QPoint(0, 0), frame.Area()->viewport()->size());
+    // Every child that is not minimised lies wholly inside the client, all of one size, well
+    // over a title bar high.
+    const auto one_size_inside = [&] {
+        const QSize size = subs[0]->size();
+        EXPECT_GT(size.height(), 200);
+        for (QMdiSubWindow* sub : subs) {
+            if (sub->isMinimized()) continue;
+            EXPECT_TRUE(inside.contains(sub->geometry())) << sub->windowTitle().toStdString();
+            EXPECT_EQ(sub->size(), size) << sub->windowTitle().toStdString();
+        }
+    };
 
     frame.MDICascade();
     // Bottom of the stacking order first: a, b, c, d (d was made last and is on top).
     const auto stacked = frame.Area()->subWindowList(QMdiArea::StackingOrder);
     ASSERT_EQ(stacked.size(), 4);
-    EXPECT_EQ(subs[0]->size(), sa);
-    EXPECT_EQ(subs[1]->size(), sb);
-    EXPECT_EQ(subs[2]->size(), sc);
+    one_size_inside();
     EXPECT_EQ(stacked[0]->pos(), QPoint(0, 0));
     const QPoint step = stacked[1]->pos() - stacked[0]->pos();
     EXPECT_GT(step.x(), 10);
@@ -424,8 +434,8 @@ TEST(MdiFrame, ArrangementsKeepSizesShareTheClientAndLineUpTheMinimised) {
         EXPECT_EQ(subs[3]->geometry().bottom(), client.height() - 1);  // the icon stays at the bottom
     }
 
-    // Cascade after the tile keeps the tiled sizes; the icons go back to the bottom left row.
-    const QSize tiled = subs[0]->size();
+    // Cascade after a tile (the children as wide as the client) keeps them inside it; the icons
+    // go back to the bottom left row.
     subs[2]->showMinimized();
     subs[3]->move(200, 100);
     frame.MDIIconArrange();
@@ -433,8 +443,10 @@ TEST(MdiFrame, ArrangementsKeepSizesShareTheClientAndLineUpTheMinimised) {
     EXPECT_EQ(subs[3]->geometry().bottom(), client.height() - 1);
     EXPECT_EQ(std::min(subs[2]->x(), subs[3]->x()), 0);
     EXPECT_EQ(std::abs(subs[2]->x() - subs[3]->x()), subs[2]->width());
+    frame.MDITile(true);
     frame.MDICascade();
-    EXPECT_EQ(subs[0]->size(), tiled);
+    one_size_inside();
+    EXPECT_EQ(subs[1]->pos() - subs[0]->pos(), step);
     EXPECT_TRUE(subs[2]->isMinimized());
 }
 
@@ -469,12 +481,12 @@ TEST(MdiFrame, TheClientsStripStaysFreeOfTheChildren) {
         QApplication::processEvents();
         for (QMdiSubWindow* sub : subs)
             EXPECT_GE(top_in_client(sub), 28);
+        if (std::string(what) == "tiled") EXPECT_EQ(subs[0]->width(), rc.right);  // across the client
         client.clicks.clear();
         ClickWindow(frame, InFrameWindow(frame, client, QPoint(rc.right / 2, 10)));
         ASSERT_EQ(client.clicks.size(), 1u);
         EXPECT_EQ(client.clicks[0].y, 10);
     }
-    EXPECT_EQ(subs[0]->width(), rc.right);  // the tiles span the client's width
 }
 
 // A modal dialog opened from a window inside the child the user works in: while the dialog runs

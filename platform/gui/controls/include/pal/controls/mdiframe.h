@@ -41,9 +41,10 @@ public:
     CMDIChildWnd* MDIGetActive() const;
     std::vector<CMDIChildWnd*> MDIChildren() const;
     void MDIActivate(CMDIChildWnd* child);
-    // The arrangements of the children: cascade (each keeps its size, one title bar down and to
-    // the right of the one before), tiled (horizontal: one above another, else side by side) in
-    // the area above the minimised ones, and the minimised ones in rows along the bottom.
+    // The arrangements of the children: cascade (one size for all, each one title bar down and
+    // to the right of the one before, all inside the area), tiled (horizontal: one above
+    // another, else side by side) in the area above the minimised ones, and the minimised ones
+    // in rows along the bottom.
     void MDICascade();
     void MDITile(bool horizontal);
     void MDIIconArrange();

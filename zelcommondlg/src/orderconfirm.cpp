@@ -59,9 +59,6 @@ constexpr OrderKindWord kOrderKindWords[] = {
     {"Sell", ConfirmKind::Sell},   {"Change", ConfirmKind::Change}, {"Cancel", ConfirmKind::Cancel},
 };
 
-// The PIN control's event for Enter in its field.
-constexpr int kPinEnter = 100;
-
 // Template 102 in dialog units: the buttons, the PIN label and the place of the PIN control.
 struct ConfirmItem {
     int id;
@@ -490,12 +487,6 @@ void COrderConfirm::OnCancel() {
 
 pal::LRESULT COrderConfirm::OnControlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
     if (pal::LOWORD(wParam) != IDC_PIN) return 0;
-    // Enter in the PIN field (its control's event 100) confirms, as the dialog's default button
-    // does: the field keeps the key from the dialog, so it is taken here.
-    if (pal::HIWORD(wParam) == kPinEnter) {
-        OnOK();
-        return 0;
-    }
     if (pal::HIWORD(wParam) != zelcontrol::CE_PINCHECK) return 0;
     const char* answer = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
     if (std::strncmp(answer, "TRUE", 4) == 0) {

@@ -198,7 +198,6 @@ private:
     void EnableButtons(bool enable);
     pal::DWORD CheckBit() const;
     void OpenHelp() const;
-    bool PressDefault();
 
     CXDialogTemplate& t_;
     std::vector<std::unique_ptr<pal::CWnd>> controls_;
@@ -314,17 +313,6 @@ void XMessageBoxDialog::End(int result) {
     EndDialog(result);
 }
 
-bool XMessageBoxDialog::PressDefault() {
-    pal::CWnd* target = pal::CWnd::GetFocus();
-    if (target == nullptr || target->GetParent() != this || target->GetClassName() != "Button" ||
-        (target->GetStyle() & pal::BS_TYPEMASK) > pal::BS_DEFPUSHBUTTON)
-        target = GetDlgItem(static_cast<int>(t_.default_id_));
-    if (target == nullptr || !target->IsWindowEnabled()) return false;
-    SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(target->GetDlgCtrlID()),
-                static_cast<pal::LPARAM>(target->m_hWnd));
-    return true;
-}
-
 pal::BOOL XMessageBoxDialog::PreTranslateMessage(pal::MSG* msg) {
     switch (msg->message) {
         case pal::WM_LBUTTONDOWN:
@@ -353,10 +341,6 @@ pal::BOOL XMessageBoxDialog::PreTranslateMessage(pal::MSG* msg) {
                     return pal::TRUE;
                 }
                 break;
-            }
-            if (msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN)) {
-                PressDefault();
-                return pal::TRUE;
             }
             break;
         case pal::WM_CHAR:

@@ -398,6 +398,15 @@ pal::BOOL CAccountSearchDlg::OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pa
     return CTitleDialog::OnNotify(wParam, lParam, result);
 }
 
+pal::BOOL CAccountSearchDlg::PreTranslateMessage(pal::MSG* msg) {
+    if ((msg->message == pal::WM_KEYDOWN || msg->message == pal::WM_CHAR) &&
+        msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN)) {
+        const pal::CWnd* text = GetDlgItem(IDC_TEXT);
+        return text != nullptr && msg->hwnd == text->m_hWnd ? pal::FALSE : pal::TRUE;
+    }
+    return CTitleDialog::PreTranslateMessage(msg);
+}
+
 pal::LRESULT CAccountSearchDlg::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     if (message == kWmWexRp) {
         OnReply(static_cast<int>(wParam), static_cast<int>(lParam));

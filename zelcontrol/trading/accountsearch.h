@@ -94,6 +94,9 @@ public:
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
     pal::BOOL OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    // Return belongs to the search text, which searches on it; anywhere else it is no dialog key
+    // (the dialog has no default button).
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
 
     // Searches anew (true) or asks for the following rows (false).
     void Search(bool first);

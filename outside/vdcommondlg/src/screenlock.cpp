@@ -113,15 +113,6 @@ pal::BOOL CScreenLockDlg::OnInitDialog() {
     return pal::FALSE;
 }
 
-pal::BOOL CScreenLockDlg::PreTranslateMessage(pal::MSG* msg) {
-    if (msg->message == pal::WM_KEYDOWN && msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN) &&
-        msg->hwnd == edit_.m_hWnd) {
-        SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
-        return pal::TRUE;
-    }
-    return pal::CDialog::PreTranslateMessage(msg);
-}
-
 void CScreenLockDlg::OnOK() {
     std::string typed = edit_.GetWindowText();
     // The edit forgets the text before the check runs.

@@ -39,11 +39,6 @@ std::vector<std::string> UserAccounts() {
     return accounts;
 }
 
-// Return anywhere in the dialog gives OK, as the default button of a dialog does.
-bool IsReturn(const pal::MSG* msg) {
-    return msg->message == pal::WM_KEYDOWN && msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN);
-}
-
 constexpr int kLineHeight = 22, kMargin = 14, kLabelWidth = 130, kWidth = 380;
 
 }  // namespace
@@ -104,14 +99,6 @@ pal::BOOL CUserInfoDlg::OnInitDialog() {
     CenterWindow();
     ok_.SetFocus();
     return pal::FALSE;
-}
-
-pal::BOOL CUserInfoDlg::PreTranslateMessage(pal::MSG* msg) {
-    if (IsReturn(msg)) {
-        SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
-        return pal::TRUE;
-    }
-    return pal::CDialog::PreTranslateMessage(msg);
 }
 
 // ---- CPreferenceDlg -----------------------------------------------------------------------
@@ -185,14 +172,6 @@ void CPreferenceDlg::OnOK() {
         if (new_theme && m_pParentWnd != nullptr) m_pParentWnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
     }
     EndDialog(pal::IDOK);
-}
-
-pal::BOOL CPreferenceDlg::PreTranslateMessage(pal::MSG* msg) {
-    if (IsReturn(msg)) {
-        SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
-        return pal::TRUE;
-    }
-    return pal::CDialog::PreTranslateMessage(msg);
 }
 
 }  // namespace vdsetting

@@ -44,11 +44,9 @@ CWnd* FocusedControl(const CWnd& dialog, const MSG* msg) {
     return control != nullptr && control != &dialog && dialog.IsChild(control) ? control : nullptr;
 }
 
-// The Return key of a dialog, as its key-down or its character, that none of its controls asked for.
+// The key-down of Return in a dialog that none of its controls asked for.
 bool IsDialogsReturn(const CWnd& dialog, MSG* msg) {
-    if ((msg->message != WM_KEYDOWN && msg->message != WM_CHAR) ||
-        msg->wParam != static_cast<WPARAM>(VK_RETURN))
-        return false;
+    if (msg->message != WM_KEYDOWN || msg->wParam != static_cast<WPARAM>(VK_RETURN)) return false;
     CWnd* control = FocusedControl(dialog, msg);
     if (control == nullptr) return msg->hwnd == dialog.m_hWnd;
     return (control->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) &
@@ -170,6 +168,7 @@ BOOL CDialog::CreateDlg(CWnd* parent) {
     if (CFont* font = TemplateFont()) SetFont(font, FALSE);
     // A dialog that hides itself in its initialisation stays hidden until it shows itself.
     setProperty(detail::kHiddenOnRequest, QVariant());
+    return_taken_ = 0;
     SendMessage(WM_INITDIALOG, 0, 0);
     if (!IsWindow()) return FALSE;
     if ((t.style & WS_VISIBLE) && !HiddenInInit(*this)) ShowWindow(SW_SHOW);
@@ -236,9 +235,19 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         SendMessage(WM_COMMAND, static_cast<WPARAM>(IDCANCEL), 0);
         return TRUE;
     }
-    // Return presses the dialog's button; its character is spent with it.
+    // Return presses the dialog's button, and its character that follows is spent with it (a
+    // Return whose key-down a control took keeps its character).
+    if (msg->message == WM_CHAR && msg->wParam == static_cast<WPARAM>(VK_RETURN) &&
+        msg->hwnd == return_taken_) {
+        return_taken_ = 0;
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) return_taken_ = 0;
     if (!(GetStyle() & WS_CHILD) && IsDialogsReturn(*this, msg)) {
-        if (msg->message == WM_KEYDOWN) PressForReturn(*this, msg);
+        const QPointer<CDialog> self(this);
+        const HWND from = msg->hwnd;
+        PressForReturn(*this, msg);
+        if (self != nullptr) return_taken_ = from;
         return TRUE;
     }
     if (PreTranslateTabKey(this, msg, true)) return TRUE;

@@ -47,8 +47,6 @@ public:
 protected:
     pal::BOOL OnInitDialog() override;
     void OnOK() override;
-    // Return in the password field gives the password, as OK does.
-    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
 
 private:
     PasswordCheck check_;

@@ -31,7 +31,6 @@ public:
 
 protected:
     pal::BOOL OnInitDialog() override;
-    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;  // Return: OK
 
 private:
     UserInformation info_;
@@ -51,7 +50,6 @@ public:
 protected:
     pal::BOOL OnInitDialog() override;
     void OnOK() override;
-    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;  // Return: OK
 
 private:
     pal::CButton confirm_, auto_save_, dark_theme_, ok_, cancel_;

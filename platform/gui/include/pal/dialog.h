@@ -118,6 +118,7 @@ private:
     bool modal_ = false;
     bool ended_ = false;  // EndDialog came before the modal loop ran
     int end_result_ = IDCANCEL;
+    HWND return_taken_ = 0;  // the window whose Return key-down the dialog took, until its character
     mutable std::unique_ptr<CFont> font_;
 };
 

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,10 +31,14 @@
 #include "../trading/accountsearch.h"
 #include "../trading/codeeditor.h"
 #include "../trading/memolist.h"
+#include "../trading/memomgr_iface.h"
+#include "../trading/memowidget.h"
 #include "../trading/priceeditor.h"
 #include "../trading/tradingdata.h"
+#include "full_disk.h"
 #include "pal/controls/imagelist.h"
 #include "pal/message.h"
+#include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "program_desktop.h"
 #include "qbtest.h"
@@ -106,6 +112,65 @@ TEST(ControlsOnADesktop, TheMemoListsTipShowsTheCellUnderThePointer) {
         EXPECT_EQ(text, column == 0 ? "name(A000001)" : "first line");
     }
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "memo_list_tip_failed");
+}
+
+// A memo typed into a memo widget and confirmed while the disk is full (a file size limit of a
+// few bytes): the user is told that the memo was not saved, and it stays in memory; a memo typed
+// and confirmed once the disk has room takes both to the store.
+TEST(ControlsOnADesktop, AMemoTypedOnAFullDiskIsToldAndSavedOnceTheDiskHasRoom) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    const std::string user = qbtest::MakeTempSubdir("User");
+    zelcontrol::trading::SetUserFolderForTest(user);
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    ICexMemoMgr* memos = zelGetMemoMgr();
+    memos->ClearMemos(1);
+    memos->LoadMemoFile(1);
+    // Opens the code's memo of a day, clicks into its text, types and clicks Confirm, on a full disk
+    // when asked.
+    auto type = [&](const char* code, const std::string& text, bool onAFullDisk) {
+        const pal::HWND hwnd = memos->OpenMemoWidgetOfDate(1, code, "20240102", 0, 120, 120, 260, 200);
+        auto* widget = dynamic_cast<CCexMemoWidget*>(pal::CWnd::FromHandle(hwnd));
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return widget->IsWindowVisible() != 0; }, kLong));
+        pal::RECT client{};
+        widget->GetClientRect(&client);
+        CCexRichEditCtrl& field = widget->TextField();
+        // A loaded desktop may map the widget late: the user clicks again until the text has the focus.
+        for (int attempt = 0; attempt < 10 && pal::CWnd::GetFocus() != &field; ++attempt) {
+            ClickAt(ScreenCentre(*widget, pal::RECT{5, 30, client.right - 5, client.bottom - 45}));
+            paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &field; }, kLong / 10);
+        }
+        ASSERT_EQ(pal::CWnd::GetFocus(), &field);
+        std::optional<qbtest::FullDisk> full;
+        if (onAFullDisk) full.emplace();
+        Desk().Type(text);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return widget->MemoText() == text; }, kLong))
+            << widget->MemoText();
+        ClickAt(ScreenCentre(*widget, pal::RECT{client.right - 115, client.bottom - 30, client.right - 65,
+                                                client.bottom - 5}));  // Confirm
+        ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::FromHandle(hwnd) == nullptr; }, kLong));
+    };
+    const std::string store = user + "/PimMemo3.mno";
+    type("A000001", "typed on a full disk", true);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, kLong));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("memo could not be saved"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(std::filesystem::exists(store));
+
+    type("A000002", "typed with room", false);
+    const std::string saved = qbtest::ReadFile(store);
+    EXPECT_NE(saved.find("A000001/typed on a full disk"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("A000002/typed with room"), std::string::npos) << saved;
+    EXPECT_EQ(boxes.size(), 1u);
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "memo_full_disk_failed");
+    memos->CloseAllWidgets();
+    pal::SetMessageBoxHook({});
+    zelcontrol::trading::SetUserFolderForTest("");
 }
 
 // The user clicks a day of the calendar on a script screen: the script hears of it, the day is

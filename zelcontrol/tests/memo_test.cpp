@@ -3,15 +3,12 @@
 
 #include <QCoreApplication>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "../controls/calendar.h"
+#include "full_disk.h"
 #include "memomgr.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
@@ -42,28 +39,6 @@ std::string Memo2Record(const std::string& code, const std::string& text) {
     r.replace(16, text.size(), text);
     return r;
 }
-
-// A full disk for the writes of this process while it lives: a file size limit of a few bytes,
-// whose writes past it fail (the signal they raise is ignored meanwhile).
-class FullDisk {
-public:
-    FullDisk() {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{16, old_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit old_{};
-    sighandler_t old_handler_ = SIG_DFL;
-};
 
 class MemoTest : public TradingTest {
 protected:
@@ -496,7 +471,7 @@ TEST_F(MemoTest, AMemoThatCouldNotBeSavedIsToldAndSavedOnceTheFileCanBeWritten) 
     m.LoadMemoFile(1);
     const std::string first = "typed on a full disk", second = "and one more";
     {
-        FullDisk full;
+        qbtest::FullDisk full;
         m.SetMemoOfDate(1, "A000001", "20240102", first);
         EXPECT_EQ(m.SaveMemoFile(1), 0);
         m.SetMemoOfDate(1, "A000002", "20240102", second);
@@ -518,7 +493,7 @@ TEST_F(MemoTest, AMemoThatCouldNotBeSavedIsToldAndSavedOnceTheFileCanBeWritten) 
 
     // A failure after that success is told again.
     {
-        FullDisk full;
+        qbtest::FullDisk full;
         m.SetMemoOfDate(1, "A000003", "20240102", std::string(200, 'x'));
     }
     ASSERT_TRUE(paltest::WaitUntil([&] { return boxes.size() == 2; }, 20000));

@@ -15,6 +15,7 @@
 #include "pal/keys.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
+#include "startup.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
@@ -443,6 +444,7 @@ void CReconnectDlg::OnOK() {
     const char* subject = zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER) ? "jxots.customer.logout.prc"
                                                                              : "jxots.staff.logout.prc";
     const std::string body = LogoutBody(record);
+    new_id_ = id;
     BeginWait();
     request_ = send ? send(subject, body, header)
                     : WexRqNgi(m_hWnd, subject, body.data(), 100, 0, 20, header.data(), 1, 0);
@@ -495,6 +497,8 @@ void CReconnectDlg::OnReply(int request, int map_id) {
                                   std::string(zelGetRegistryRoot(1)) + "\\NetCtrl\\" + ip);
     zeldata::RemoveAllSignOnAcc();
     signed_off_ = true;
+    // The launcher that the close starts signs on with the new id.
+    HandLoginIdToLauncher(new_id_);
 }
 
 pal::BOOL CReconnectDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {

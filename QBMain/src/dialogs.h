@@ -89,6 +89,8 @@ public:
     ~CReconnectDlg() override;
     pal::BOOL OnInitDialog() override;
     bool SignedOff() const { return signed_off_; }
+    // The communication id typed when the sign-off went out (the next sign-on's id).
+    const std::string& NewId() const { return new_id_; }
     // What the OK step decided: the message shown, or "" when the request went out.
     std::string last_message;
     // Sends the sign-off request (WexRqNgi unless set); its request id.
@@ -117,6 +119,7 @@ private:
     ncCheck auto_;
     ncButton ok_, cancel_;
     int request_ = 0;
+    std::string new_id_;
     bool signed_off_ = false;
     bool waiting_ = false;
 };

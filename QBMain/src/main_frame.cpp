@@ -53,6 +53,9 @@ namespace qbmain {
 namespace {
 
 constexpr int kBorder = 4;
+// The caption's state marks: where the first begins, the width of each, their colours.
+constexpr int kMarksLeft = 240, kMarkWidth = 360;
+constexpr pal::COLORREF kSignedOffMark = pal::RGB(200, 32, 32), kNotLiveMark = pal::RGB(240, 160, 0);
 constexpr pal::UINT kFrameIcon = 7099;
 
 // The caption: 12 pixels over the system's caption height.
@@ -490,6 +493,7 @@ void CMainFrame::OnNcPaint() {
     dc->SelectObject(pal::CFont::FromHandle(zelGetFont(3)));
     pal::RECT text{kBorder + 8, kBorder, w - 60, caption};
     dc->DrawText("SORVENNA - Develoment", &text, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    PaintStateMarks(*dc, w);
     // The close box shows the picture of its state (normal, hover, pressed: the program's
     // pictures 1 to 3); a missing picture leaves a plain box with a cross.
     const pal::RECT close = CloseButtonRect();
@@ -507,6 +511,31 @@ void CMainFrame::OnNcPaint() {
         dc->DrawText("X", &x, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
     }
     ReleaseDC(dc);
+}
+
+void CMainFrame::PaintStateMarks(pal::CDC& dc, int width) {
+    // Each mark that holds is a band of its colour across the caption strip, right of the title,
+    // with its text: the frame's state is in view whatever the screens cover.
+    struct Mark {
+        bool on;
+        const char* text;
+        pal::COLORREF back, fore;
+    };
+    const Mark marks[] = {
+        {session_signed_off_, "SIGNED OFF - orders are not sent", kSignedOffMark, pal::RGB(255, 255, 255)},
+        {!prices_live_, "PRICES NOT LIVE - the link to the host is down", kNotLiveMark, pal::RGB(0, 0, 0)},
+    };
+    const int caption = CaptionHeight();
+    int x = kMarksLeft;
+    for (const Mark& m : marks) {
+        const int w = std::min(kMarkWidth, width - 60 - x);
+        if (!m.on || w <= 0) continue;
+        dc.FillSolidRect(x, kBorder, w, caption - kBorder, m.back);
+        dc.SetTextColor(m.fore);
+        pal::RECT r{x, kBorder, x + w, caption};
+        dc.DrawText(EXLC(m.text), &r, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+        x += w + 8;
+    }
 }
 
 pal::BOOL CMainFrame::OnNcActivate(pal::BOOL) {
@@ -967,6 +996,13 @@ void CMainFrame::OnPublication(int id, pal::LPARAM record) {
         std::uint32_t value = 0;
         WexGetPb(record, &value, 4);
         if (manager_) manager_->OnEvent(value != 0 ? 6 : 7, value != 0 ? 1 : 0);
+        // What the tickers and screens show from the loss on are the last prices that came: the
+        // caption says so until the link is back.
+        if (prices_live_ != (value != 0)) {
+            prices_live_ = value != 0;
+            pal::OutputDebugString(prices_live_ ? "Quillbarrow prices live" : "Quillbarrow prices not live");
+            OnNcPaint();
+        }
     } else if (id == m_nSaveLastStateSb) {
         if (wait_dialog_ && wait_dialog_->IsWindow()) wait_dialog_->EndDialog(pal::IDOK);
     }
@@ -982,6 +1018,12 @@ void CMainFrame::ChangeSignOn() {
     if (dialog.SignedOff()) {
         const std::uint32_t handle = m_hWnd;
         WexPublish("pclocalpb.destroyall", &handle, 4);
+        // The close question that follows may be declined: the program then stays, signed off,
+        // refusing every order, and its caption says so.
+        zeldata::MarkSessionSignedOff();
+        session_signed_off_ = true;
+        pal::OutputDebugString("Quillbarrow signed off: orders are refused");
+        OnNcPaint();
     }
     app_->SetRestartMode(1);
     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);

@@ -132,6 +132,12 @@ public:
     CLockedIcon& LockedIcon() { return locked_icon_; }
     const std::string& PendingCloseMessage() const { return pending_close_; }
     bool SignedOff() const { return signed_off_; }
+    // The change of sign-on signed the session off at the host and the user stayed in the
+    // program: it orders nothing more, and the caption says so.
+    bool SessionSignedOff() const { return session_signed_off_; }
+    // False from the link's "connection lost" notice to its "reconnected": the prices shown are
+    // the last that came, and the caption says they are not live.
+    bool PricesLive() const { return prices_live_; }
     WaitState& Wait() { return wait_; }
     // Tells the log which screens are open after `screen` was asked for (`from`: by what).
     void LogOpenScreens(int screen, const char* from);
@@ -211,6 +217,10 @@ private:
     bool closing_ = false;  // the close road runs (its question or its wait is up)
     bool signing_off_ = false;
     bool signed_off_ = false;
+    bool session_signed_off_ = false;
+    bool prices_live_ = true;
+    // Draws the marks of the frame's state (signed off, prices not live) into its caption.
+    void PaintStateMarks(pal::CDC& dc, int width);
     int close_state_ = 0;
     pal::CToolTipCtrl tooltip_;
     pal::Timer hover_timer_{[this] { OnHoverTick(); }};

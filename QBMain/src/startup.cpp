@@ -318,6 +318,14 @@ void WriteRunStarter(pal::DWORD value) {
     pal::Registry::SetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter", value);
 }
 
+void HandLoginIdToLauncher(const std::string& id) {
+    if (id.empty() ||
+        pal::Registry::GetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "SAVE_LOGIN_ID").value_or(1) == 0)
+        return;
+    if (!pal::Registry::SetString(pal::HKEY_CURRENT_USER, OptionsKey(), "LOGIN_ID", id))
+        ZLOG_ERR0(kLog, "The new sign-on id could not be kept for the launcher");
+}
+
 std::string ChooseDefaultMainAccount(bool customer, const std::string& stored,
                                      const std::function<bool(const std::string&)>& is_mine,
                                      const std::function<std::string()>& first_account) {

@@ -116,5 +116,9 @@ void SetDefaultMainAccountAtStart();
 // root + "\OPTIONS" "RunStarter": read, and cleared so that it never reaches the next session.
 bool TakeRunStarter();
 void WriteRunStarter(pal::DWORD value);
+// The id a change of sign-on signed off with is the launcher's next one: root + "\OPTIONS"
+// "LOGIN_ID", which its login window shows, written when the user keeps ids there
+// ("SAVE_LOGIN_ID", 1 unless set) and the id is not empty.
+void HandLoginIdToLauncher(const std::string& id);
 
 }  // namespace qbmain

@@ -56,26 +56,10 @@ protected:
 
     // The order confirmation (of one order, or of a batch): the PIN clicked and typed, then Confirm.
     void ConfirmWithThePin(const std::string& title = "^Order check$") {
-        std::optional<unsigned long> check;
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                for (unsigned long w : desk_.Windows(title))
-                    check = w;
-                return check.has_value();
-            },
-            30s))
-            << Log();
-        Settle();
-        const WindowGeometry cg = desk_.Geometry(*check);
-        desk_.Click(cg.x + 100, cg.y + 147);
-        desk_.Type(kPin);
-        Settle(300ms);
-        Shot("day_pin_" + std::to_string(++pins_));
-        desk_.Click(cg.x + 174, cg.y + 192);  // Confirm
+        ASSERT_TRUE(TypePinAndConfirm(title)) << Log();
         ASSERT_TRUE(PumpUntil([&] { return desk_.Windows(title).empty(); }, 30s)) << Log();
     }
 
-    int pins_ = 0;
     std::unique_ptr<qbdemo::OrderDesk> orders_;
     std::unique_ptr<QTimer> poll_;
     std::unique_ptr<QCoreApplication> app_;

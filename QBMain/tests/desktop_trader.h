@@ -396,6 +396,28 @@ protected:
             60s);
     }
 
+    // The order confirmation (its window's title), once it is up: the PIN typed into its field
+    // and Confirm clicked. Its window.
+    std::optional<unsigned long> TypePinAndConfirm(const std::string& title = "^Order check$") {
+        std::optional<unsigned long> check;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows(title))
+                    check = w;
+                return check.has_value();
+            },
+            30s);
+        if (!check) return check;
+        Settle();
+        const WindowGeometry cg = desk_.Geometry(*check);
+        desk_.Click(cg.x + 100, cg.y + 147);
+        desk_.Type(qbdemo::kPin);
+        Settle(300ms);
+        Shot(prefix_ + "_pin_" + std::to_string(++pins_));
+        desk_.Click(cg.x + 174, cg.y + 192);  // Confirm
+        return check;
+    }
+
     // The screens the program names open, from its last menu line.
     std::string OpenScreens() const {
         const std::string all = Log();
@@ -410,6 +432,7 @@ protected:
     std::unique_ptr<paltest::HttpTestServer> http_;
     unsigned long frame_ = 0;
     QImage last_;
+    int pins_ = 0;                                     // the confirmations' pictures
     std::chrono::steady_clock::time_point published_;  // the tickers' streams last started
 };
 

@@ -119,6 +119,10 @@ QB_EXPORT const ZEVU_JXOTSLOGINPRC_RQ_OUTPUT0* GetSignOnAccInfoByAccNo(const cha
 QB_EXPORT void ReleaseSignOnAccInfo(const ZEVU_JXOTSLOGINPRC_RQ_OUTPUT0* record);
 QB_EXPORT int RemoveSignOnAccByAccNo(const char* text);
 QB_EXPORT int RemoveAllSignOnAcc();
+// The session of this process was signed off at the host (the change of sign-on): nothing is
+// ordered in it from then on. It stays signed off: a new sign-on starts the program again.
+QB_EXPORT void MarkSessionSignedOff();
+QB_EXPORT bool SessionSignedOff();
 QB_EXPORT void SetStrE2EData(std::uint8_t* field, unsigned fieldLength, const char* text,
                              unsigned textLength);
 QB_EXPORT int UsertypeIs(NC_USERTYPES category);

@@ -51,6 +51,14 @@ int GetInt(const std::uint8_t* block, int at) {
 class CStockOrder final : public IStockOrder {
 public:
     int SendOrder(pal::HWND hOwner, STOCK_ORDER_RECORD r) override {
+        // A session signed off at the host orders nothing: the order would go out in the name
+        // of a user who is no longer signed on.
+        if (zeldata::SessionSignedOff()) {
+            pal::MessageBox(hOwner,
+                            EXLC("You are signed off: the order was not sent. Sign on again to order."),
+                            zelGetProductName(), pal::MB_OK);
+            return -1;
+        }
         zeldata::IAccInfo* acc = zeldata::GetIAccInfo();
         std::string pin = r.strPin;
         // Customers give a PIN of at least six characters; staff logins are not checked. The PIN

@@ -1,6 +1,7 @@
 // The sign-on records of the PC client and the account information read from the first one.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -91,6 +92,21 @@ int RemoveSignOnAccByAccNo(const char* text) {
 
 int RemoveAllSignOnAcc() {
     return detail::WexSetData(41, {}) ? 1 : 0;
+}
+
+namespace {
+std::atomic<bool>& SignedOffFlag() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+}  // namespace
+
+void MarkSessionSignedOff() {
+    SignedOffFlag() = true;
+}
+
+bool SessionSignedOff() {
+    return SignedOffFlag();
 }
 
 void SetStrE2EData(std::uint8_t* field, unsigned fieldLength, const char* text, unsigned textLength) {

@@ -16,6 +16,7 @@
 
 #include "datamgr.h"
 #include "internal.h"
+#include "pal/file_util.h"
 #include "pal/paths.h"
 #include "pal/text.h"
 #include "zelutil/zellog.h"
@@ -187,32 +188,6 @@ void CodeTableDayLogLine(ZELWEXLOG_FLAG kind, const char*, unsigned, const char*
 }
 constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_CODETABLE{"ZEL_CODETABLE", -1, nullptr, &CodeTableDayLogLine};
 
-// Why a master file that is there gives no table the user can trust, or nullptr: one that cannot
-// be read (a folder in its place, a read error), or one that is no text at all (a zero byte, a
-// control byte no row of a master holds: random bytes, a file cut in a transfer). A missing or
-// empty file is the ordinary state before the first delivery and is nothing to tell.
-const char* FileTrouble(const std::string& path) {
-    std::error_code ec;
-    const std::string resolved = pal::ResolvePath(path);
-    if (!std::filesystem::exists(resolved, ec)) return nullptr;
-    if (!std::filesystem::is_regular_file(resolved, ec)) return "could not be read";
-    std::ifstream in(resolved, std::ios::binary);
-    if (!in) return "could not be read";
-    std::string data;
-    try {
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        return "could not be read";
-    }
-    if (in.bad()) return "could not be read";
-    for (const char c : data) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n')
-            return "is damaged (it holds bytes no text holds)";
-    }
-    return nullptr;
-}
-
 // What differs between the four tables.
 template <class Rec>
 struct TableTraits;
@@ -328,7 +303,7 @@ public:
         // The table reads what it can as ever; a file that is there and is no master text is
         // logged and the user told once a process (the rows of a damaged file say nothing true).
         static bool told = false;
-        if (const char* trouble = FileTrouble(path); trouble != nullptr && !told) {
+        if (const char* trouble = pal::TextFileTrouble(path); trouble != nullptr && !told) {
             told = true;
             ZLOG_ERR(ZELLOG_TAG_ZEL_CODETABLE, "Code table data file %s %s", path.c_str(), trouble);
             CodeTableMessage(-1, Traits::kName);

@@ -2,7 +2,9 @@
 
 #include "wbscreenmgr/wbscreenmgr.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -13,17 +15,49 @@
 #include <vector>
 
 #include "pal/debug.h"
+#include "pal/file_util.h"
+#include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
 #include "zelTab/zeltab.h"
 #include "zelcore/zelcore.h"
+#include "zelutil/zellog.h"
 #include "zodori.h"
 
 namespace {
 
 using wbscreenmgr::IScreenManager;
+
+// An installation list that cannot be used goes to the day's log whatever the framework log's
+// switches say: it is what support reads first when a screen does not open.
+void ScreenMgrDayLogLine(ZELWEXLOG_FLAG kind, const char*, unsigned, const char* text) {
+    zel_GetILogFile()->WriteFlush("SCREENMGR", kind == ZELWEXLOG_ERROR ? 1 : 0, text);
+}
+constexpr ZELLOG_TAG ZELLOG_TAG_SCREENMGR{"SCREENMGR", -1, nullptr, &ScreenMgrDayLogLine};
+
+// A tab-screen list that is there but cannot be read, or holds bytes no text holds, names no tab
+// screen: the file is logged and the user told once a run, so that a screen that does not open
+// says why. The box comes once the caller (the frame's screen command) has returned.
+void TellDamagedTabScreenList(const std::string& file) {
+    static bool told = false;
+    if (told) return;
+    const char* trouble = pal::TextFileTrouble(file);
+    if (trouble == nullptr) return;
+    told = true;
+    ZLOG_ERR(ZELLOG_TAG_SCREENMGR, "Tab-screen list %s %s", file.c_str(), trouble);
+    const std::string text = "The tab-screen list " + file + " " + trouble +
+                             ".\r\nThe tab screens it names cannot be opened. Please check the update "
+                             "files of the installation.";
+    const auto show = [text] {
+        pal::MessageBox(0, text.c_str(), "Screen Manager", pal::MB_OK | pal::MB_ICONWARNING);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, show);
+    else
+        show();
+}
 
 class CScreenManager final : public IScreenManager {
 public:
@@ -159,6 +193,7 @@ private:
         const auto slash = program.rfind('/');
         const std::string file = (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
                                  "/System/tabscreens.ini";
+        TellDamagedTabScreenList(file);
         const std::string value = pal::Profile::Get("TABSCREENS", std::to_string(screen), "", file);
         TabScreenEntry entry;
         std::vector<int> numbers;

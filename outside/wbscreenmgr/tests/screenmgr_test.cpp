@@ -35,6 +35,7 @@
 #include "zelTab/zeltab.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/color.h"
+#include "zelutil/syspath.h"
 #include "zodori.h"
 
 namespace {
@@ -370,6 +371,56 @@ void PrepareSampleScreens(zctest::InstallRoot& root) {
     root.PlaceModule(SCR0395, "Screen/scr0395.so");
     root.PlaceModule(SCR2004, "Screen/scr2004.so");
     root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "vdutility.so");
+}
+
+// A tab-screen list of random bytes names no tab screen: the list is named in the day's log and
+// the user told once, after the screen command has returned, however often a screen is asked for.
+void PrepareDamagedTabScreens(zctest::InstallRoot& root) {
+    PrepareTabScreens(root);
+    std::string noise;
+    std::uint32_t seed = 7010;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(seed >> 16));
+    }
+    std::ofstream(root.Trade() + "/System/tabscreens.ini", std::ios::binary) << noise;
+}
+
+TEST(ScreenManager, ADamagedTabScreenListIsLoggedAndToldOnce) {
+    if (zctest::RanInInstallRoot(PrepareDamagedTabScreens)) return;
+    zctest::App();
+    Facility facility;
+    MainFrame main;
+    const std::unique_ptr<wbscreenmgr::IScreenManager> mgr = StartManager(facility, main, 1200, 900);
+    ASSERT_TRUE(mgr);
+    std::vector<std::string> boxes;
+    const auto previous =
+        pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
+            boxes.push_back(std::string(caption) + ": " + std::string(text));
+            return pal::IDOK;
+        });
+    for (const int screen : {7000, 7005, 7000})
+        mgr->OpenScreen(0, screen, 0, 1);
+    EXPECT_TRUE(boxes.empty()) << "no box inside the screen command";
+    EXPECT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, 10000));
+    paltest::WaitUntil([] { return false; }, 200);
+    pal::SetMessageBoxHook(previous);
+    const std::string list = zctest::ChildTrade() + "/System/tabscreens.ini";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "Screen Manager: The tab-screen list " + list +
+                  " is damaged (it holds bytes no text holds).\r\nThe tab screens it names cannot be "
+                  "opened. Please check the update files of the installation.");
+    EXPECT_TRUE(mgr->OpenScreens().empty());
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GetRawSystemPath(7)) + "/log"))
+        log += std::string(
+            std::istreambuf_iterator<char>(std::ifstream(entry.path(), std::ios::binary).rdbuf()), {});
+    EXPECT_NE(log.find("Tab-screen list " + list + " is damaged (it holds bytes no text holds)"),
+              std::string::npos)
+        << log;
+    mgr->End();
+    SetZelFacility(nullptr);
 }
 
 TEST(ScreenManager, ScreensWithoutAGivenSizeOpenAtTheirContentsSize) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pal/paths.h"
 #include "pal/session.h"
 
 namespace pal {
@@ -44,6 +45,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* s
     ::close(fd);
     if (st_out != nullptr) *st_out = st;
     return data;
+}
+
+const char* TextFileTrouble(const std::string& path) {
+    const std::string resolved = ResolvePath(path);
+    struct stat st {};
+    if (::stat(resolved.c_str(), &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode)) return "could not be read";
+    const std::optional<std::string> data = ReadWholeFile(resolved);
+    if (!data) return "could not be read";
+    for (const char c : *data) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n')
+            return "is damaged (it holds bytes no text holds)";
+    }
+    return nullptr;
 }
 
 }  // namespace pal

@@ -17,6 +17,13 @@ namespace pal {
 // Reads a whole file. nullopt when it cannot be opened (errno tells why).
 QB_EXPORT std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* st = nullptr);
 
+// Why a file that is there gives no text a program can trust, or nullptr: "could not be read" (a
+// folder in its place, a read error) or "is damaged (it holds bytes no text holds)" (a zero byte or
+// a control byte other than tab, CR and LF: random bytes, a file cut in a transfer). A missing or
+// empty file is the ordinary state of a list not delivered yet and is nothing to tell. The name is
+// looked up as ResolvePath does.
+QB_EXPORT const char* TextFileTrouble(const std::string& path);
+
 // Replaces `path` with `data` atomically: a temporary file in the same folder, fsync, rename.
 // `mode` applies when the file is new; an existing file keeps its mode unless `force_mode`.
 QB_EXPORT bool AtomicWriteFile(const std::string& path, const std::string& data, mode_t mode,

@@ -25,6 +25,9 @@ machine meets them, and what the programs then tell is checked:
              made): the earlier copies stay whole;
   menu       System Data/screentitle.dat of 200,000 nested groups: on a desktop, F10 opens the
              frame's menu and the main program stays, with no crash report;
+  tabs       System/tabscreens.ini of random bytes: on a desktop the user types a tab screen's
+             number (7010) into the frame's screen box, twice; the main program names the list in its
+             log and tells the user in a box, once;
   update     an update whose file arrives damaged (its archive cut in half; an archive of other
              bytes than its check value names) from a download server on loopback: the launcher
              says that the update failed and the installation is unchanged, places nothing and
@@ -545,6 +548,45 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+def tab_list_trial(install, checks, keep):
+    """The tab-screen list of random bytes: on a desktop the user types a tab screen's number into
+    the frame's screen box, twice."""
+    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
+    desk = monkey.Desktop(out)
+    try:
+        if not desk.start():
+            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+        world = World(install, "tab-list", keep, desk)
+        try:
+            listed = os.path.join(world.trade, "System", "tabscreens.ini")
+            random_bytes(listed, 4096, 4)
+            world.start_host()
+            up = world.sign_on_to_frame()
+            checks.check(world, "the frame comes up", up)
+            if not up:
+                return
+            early = world.answer_boxes()
+            checks.check(world, "the tab screen's number is taken", world.open_by_number(7010))
+            wait(lambda: world.boxes(), 20)
+            shown = early + world.answer_boxes()
+            checks.check(world, "the user is told in a box (boxes: %s)" % shown,
+                         shown.count("Screen Manager") == 1)
+            checks.check(world, "the list is named in the log",
+                         world.saw("Tab-screen list %s is damaged" % os.path.realpath(listed)))
+            # Asked again, the screen tells nothing more: the user was told once.
+            checks.check(world, "the number is taken again", world.open_by_number(7010))
+            again = wait(lambda: world.boxes(), 5)
+            checks.check(world, "no second box (boxes: %s)" % world.answer_boxes(), not again)
+            checks.check(world, "the main program still runs", bool(world.programs("QBMain")))
+            checks.check(world, "no crash report", not world.crash_reports())
+        finally:
+            world.close()
+    finally:
+        desk.stop()
+        if not keep:
+            shutil.rmtree(out, ignore_errors=True)
+
+
 def update_trials(install, checks, keep):
     """A release of one new file whose archive arrives damaged, from a download server on
     loopback: cut in half, then whole but of other bytes than its check value names."""
@@ -671,10 +713,10 @@ def main():
     trials = [sign_on_trials, master_trials, copies_trial, update_trials]
     missing = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if shutil.which(tool) is None]
     if missing:
-        print("skip memos, menu: no desktop to run on (%s missing; scripts/setup.sh installs them)" %
+        print("skip memos, menu, tabs: no desktop to run on (%s missing; scripts/setup.sh installs them)" %
               ", ".join(missing), flush=True)
     else:
-        trials += [memo_trials, menu_trial]
+        trials += [memo_trials, menu_trial, tab_list_trial]
     threads = [threading.Thread(target=run, args=(t,)) for t in trials]
     for t in threads:
         t.start()

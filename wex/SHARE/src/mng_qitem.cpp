@@ -274,6 +274,17 @@ std::int32_t CMngQItem::GetMaxPbCount() {
     return std::max(GetPbCount(0), GetPbCount(1));
 }
 
+std::int32_t CMngQItem::QueuedPbCount() {
+    if (m_pHead == nullptr) return 0;
+    std::int32_t queued = 0;
+    for (MEM_PB_DESC& desc : m_pHead->pb) {
+        const std::int32_t count = Word(desc.lCount).load(std::memory_order_relaxed);
+        const std::int32_t read = Word(desc.lReadPos).load(std::memory_order_relaxed);
+        queued += std::max(count - read, 0);
+    }
+    return queued;
+}
+
 std::int32_t CMngQItem::GetQueueCount() {
     if (m_pHead == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pal/com.h"
@@ -23,6 +26,7 @@
 #include "pal/sync.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
+#include "wexclient/mng_sb.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
 #include "zelutil/syspath.h"
@@ -560,6 +564,55 @@ TEST_F(EndToEnd, PacedPublicationsAllReachTheWindowInOrder) {
         std::snprintf(seq, sizeof seq, "pace %08zu", i + 1);
         ASSERT_EQ(got[i].size(), 40u) << i;
         ASSERT_EQ(got[i].substr(18, 13), seq) << i;
+    }
+}
+
+// Bursts of market data, 100 records each, sent by the host every millisecond from a thread of
+// the test, reach the window whole and in order, each taken off the queue by its own notice: the
+// client's pump timer, the safety net for a notice that never came, takes none.
+TEST_F(EndToEnd, BurstsEveryMillisecondAreTakenByTheirNoticesNotByThePumpTimer) {
+    Connect();
+    constexpr int kBurst = 100;
+    constexpr int kBursts = 600;
+    std::vector<std::string> got;
+    got.reserve(static_cast<std::size_t>(kBurst) * kBursts);
+    wexe2e::Inbox inbox("bursts");
+    inbox.OnMessage([&](const wexe2e::Inbox::Message& m) {
+        if (m.msg != kWmWexPb) return;
+        char buf[64] = {};
+        const int n = WexGetPb(m.lParam, buf, sizeof buf);
+        got.emplace_back(buf, static_cast<std::size_t>(std::max(n, 0)));
+        inbox.Clear();
+    });
+    ASSERT_GE(WexSbExt(inbox.hwnd(), "demo.burst", 4, 0), 10);
+    ASSERT_TRUE(host_->WaitForCount({"SB ", "demo.burst"}, 1));
+    // The subscription's own first burst.
+    ASSERT_TRUE(PumpUntil([&] { return got.size() >= kBurst; }, kLong));
+    got.clear();
+    const std::uint64_t timerBefore = wexcli::PbRecordsTakenByTimer();
+    // The commands go straight into the host's input, one a millisecond on absolute times.
+    const int input =
+        ::open(("/proc/" + std::to_string(host_->Pid()) + "/fd/0").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    std::thread feeder([&] {
+        const std::string line = "publish demo.burst\n";
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBursts; ++i) {
+            if (::write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+            next += 1ms;
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const bool all =
+        PumpUntil([&] { return got.size() >= static_cast<std::size_t>(kBurst) * kBursts; }, 120s);
+    feeder.join();
+    ::close(input);
+    ASSERT_TRUE(all) << got.size();
+    EXPECT_EQ(wexcli::PbRecordsTakenByTimer() - timerBefore, 0u);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        char want[8];
+        std::snprintf(want, sizeof want, "%03zu", i % kBurst + 1);
+        ASSERT_EQ(got[i].substr(13, 3), want) << i;
     }
 }
 

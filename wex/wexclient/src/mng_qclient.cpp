@@ -132,7 +132,10 @@ pal::LRESULT CMngQClient::NotifyWndProc(pal::UINT msg, pal::WPARAM wParam, pal::
     } else if (msg == CServerWatch::kServerGoneMsg) {
         m_pHandler->OnServerGone();
     } else if (msg == pal::WM_TIMER) {
-        if (wParam == m_nPumpTimer && m_nPumpTimer != 0) m_pHandler->OnPumpTimer();
+        if (wParam != m_nPumpTimer || m_nPumpTimer == 0) return 0;
+        // Publications beyond one turn go on in a later turn, as a notice's do.
+        if (const int next = m_pHandler->OnPumpTimer(); next >= 0)
+            pal::PostMessage(m_hNotifyWnd, wexshare::WexRpPbMessage(), 0, next);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "wexclient/mng_sb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,8 @@ std::vector<std::string>& PriorityList() {
     static std::vector<std::string> list;
     return list;
 }
+
+std::atomic<std::uint64_t> g_timerTaken{0};
 
 std::int32_t& SbCounter() {
     static std::int32_t counter = 9;
@@ -103,6 +106,10 @@ std::int32_t DataLength(const wexshare::MEM_PB_HEAD& record) {
 }
 
 }  // namespace
+
+std::uint64_t PbRecordsTakenByTimer() {
+    return g_timerTaken.load(std::memory_order_relaxed);
+}
 
 std::string NormalizeSubject(std::string_view subject, bool* pbCut) {
     std::string text(subject);
@@ -288,10 +295,40 @@ int CMngSB::TakeQueuedPB(int nMap) {
                 k = 1 - k;
             }
             m_nPbFilled = n;
+            m_nTakenRecords += static_cast<std::uint64_t>(n);
+            // The queue is taken in order: the first records taken after the timer found some
+            // queued are those it found.
+            if (m_nTimerOwed > 0) {
+                const std::int32_t timers = std::min(m_nTimerOwed, static_cast<std::int32_t>(n));
+                m_nTimerOwed -= timers;
+                m_nTimerTaken += static_cast<std::uint64_t>(timers);
+                g_timerTaken.fetch_add(static_cast<std::uint64_t>(timers), std::memory_order_relaxed);
+            }
         }
         OnPublication(m_pbBatch[static_cast<std::size_t>(m_nPbNext++)]);
     }
     return k;
+}
+
+int CMngSB::TakeLeftPBs() {
+    if (m_pQueue == nullptr) return -1;
+    const std::int32_t queued = m_pQueue->QueuedPbCount();
+    // Records the server has queued are announced by a notice, which may still be on its way when
+    // the timer comes: only records that were queued at the last tick already, with nothing taken
+    // off the queue since, were left behind. A take under way on this thread (a delivery that
+    // runs a loop) goes on with them itself.
+    const bool left =
+        queued > 0 && m_nTakeDepth == 0 && m_nQueuedAtTick > 0 && m_nTakenAtTick == m_nTakenRecords;
+    m_nQueuedAtTick = queued;
+    m_nTakenAtTick = m_nTakenRecords;
+    if (!left) return -1;
+    ZLOG_WARN(ZELLOG_TAG_CLND, "PB left in the queue without a notice - Count(%ld)",
+              static_cast<long>(queued));
+    m_nTimerOwed = queued;
+    const int next = TakeQueuedPB(m_pQueue->OlderPbMap());
+    // What the server queued after the records the timer found is not the timer's.
+    if (next < 0) m_nTimerOwed = 0;
+    return next;
 }
 
 void CMngSB::SubjectsChanged() {

@@ -653,6 +653,69 @@ TEST_F(ClientTest, PublicationsAreTakenInOrderFromBothMappingsOverSeveralTurns) 
     EXPECT_EQ(got.back(), "r0700");
 }
 
+// A notice that never reaches the client leaves its records in the queue, and the server sends
+// no other while they are there. The pump timer takes them at its second tick (at a single tick
+// their notice may be on its way), all of them and in order, beyond one turn too, and counts them;
+// records whose notice comes between two ticks are not the timer's.
+TEST_F(ClientTest, ThePumpTimerTakesWhatANoticeLeftBehindAndCountsIt) {
+    std::int32_t id = 0;
+    ASSERT_EQ(client->SendZovSB(wnd.hwnd(), 0, "q.left", wexcli::SB_IMMEDIATE, &id), pal::S_OK);
+    wexcli::CMngQClient& queue = client->QClient();
+    // The ticks come from the test alone.
+    ASSERT_TRUE(pal::KillTimer(queue.GetNotifyWnd(), wexcli::CMngQClient::kPumpTimerId));
+    const auto tick = [&] { queue.NotifyWndProc(pal::WM_TIMER, wexcli::CMngQClient::kPumpTimerId, 0); };
+    int next = 0;
+    const auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            MEM_PB_HEAD pb{};
+            std::strcpy(pb.szSubject, "q.left");
+            pb.lDataLen = std::snprintf(pb.szData, sizeof pb.szData, "r%04d", next++);
+            std::int32_t count = 0;
+            ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+        }
+    };
+    std::vector<std::string> got;
+    wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        const auto* d = reinterpret_cast<const wexcli::PB_DELIVERY*>(m.lParam);
+        got.emplace_back(static_cast<const char*>(d->pData), static_cast<std::size_t>(d->lSize));
+        return 0;
+    });
+    // The notice of 600 records is lost: the notify window has no handler when it comes. Messages
+    // posted to this thread arrive in order, so it has come once a later one has.
+    constexpr int kLeft = 600;
+    static_assert(kLeft > 2 * wexcli::CMngSB::kPbTurnRecords);
+    queue.SetHandler(nullptr);
+    add(kLeft);
+    constexpr pal::UINT kAfter = pal::WM_APP + 0x77;
+    ASSERT_TRUE(pal::PostMessage(wnd.hwnd(), kAfter, 0, 0));
+    ASSERT_TRUE(wnd.WaitFor(kAfter, 1, 30s));
+    queue.SetHandler(client.get());
+    ASSERT_TRUE(got.empty());
+
+    tick();
+    EXPECT_TRUE(got.empty());
+    tick();
+    // The rest of what the timer found goes on in later turns, as a notice's does.
+    EXPECT_TRUE(paltest::PumpUntil([&] { return got.size() >= kLeft; }, 30s)) << got.size();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kLeft));
+    for (int i = 0; i < kLeft; ++i) {
+        char want[8];
+        std::snprintf(want, sizeof want, "r%04d", i);
+        ASSERT_EQ(got[static_cast<std::size_t>(i)], want);
+    }
+    EXPECT_EQ(client->SB().GetTimerTakenCount(), static_cast<std::uint64_t>(kLeft));
+
+    // A tick between the records' arrival and their notice leaves them to the notice.
+    add(10);
+    tick();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return got.size() >= kLeft + 10; }, 30s)) << got.size();
+    tick();
+    tick();
+    EXPECT_EQ(got.size(), static_cast<std::size_t>(kLeft + 10));
+    EXPECT_EQ(got.back(), "r0609");
+    EXPECT_EQ(client->SB().GetTimerTakenCount(), static_cast<std::uint64_t>(kLeft));
+}
+
 // A posted record carries its data and zero behind it up to its end, also when its storage is
 // that of a longer record fetched before (fetched records are kept for the next ones).
 TEST_F(ClientTest, APostedRecordIsZeroBehindItsDataInTheStorageOfALongerOne) {
@@ -1371,7 +1434,10 @@ TEST(NotifyWindow, ThePumpTimerAndTheServerWatchCallOnTheWindowsThread) {
         void OnRecvFtp(wexshare::MEM_RP_SLOT*) override {}
         void OnDisconnectNotice() override {}
         void OnReconnectNotice() override {}
-        void OnPumpTimer() override { Seen(pumps); }
+        int OnPumpTimer() override {
+            Seen(pumps);
+            return -1;
+        }
         void OnServerGone() override { Seen(gone); }
         void Seen(int& count) {
             ++count;

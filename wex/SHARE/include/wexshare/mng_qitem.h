@@ -70,6 +70,9 @@ public:
     virtual void StartCheckTimer();
     // The larger of the two publication record counts (0 while no queue is open).
     virtual std::int32_t GetMaxPbCount();
+    // Publication records written and not yet taken, in both mappings (read without the section,
+    // as a hint; 0 while no queue is open).
+    std::int32_t QueuedPbCount();
 
     // ---- Server side ----
     // Queues a publication record (its bIsUsed set by the caller): 0; -1 no client window;

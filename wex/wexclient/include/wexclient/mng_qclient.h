@@ -27,7 +27,8 @@ public:
     virtual void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) = 0;  // a transfer's slot handed back
     virtual void OnDisconnectNotice() = 0;
     virtual void OnReconnectNotice() = 0;
-    virtual void OnPumpTimer() = 0;   // every 50 ms
+    // Every 50 ms: the delivery queues, and publications a notice left behind; as OnPbNotice.
+    virtual int OnPumpTimer() = 0;
     virtual void OnServerGone() = 0;  // the PC server's process has ended
 };
 

@@ -18,6 +18,7 @@
 
 #include "pal/shared_memory.h"
 #include "pal/types.h"
+#include "qb/export.h"
 #include "wexclient/wexclient_defs.h"
 #include "wexshare/mng_qitem.h"
 #include "wexshare/records.h"
@@ -26,6 +27,10 @@ namespace wexcli {
 
 inline constexpr int SB_SUBJECT_MAX = 32;
 inline constexpr int SB_MAX_IDS = 32757;
+
+// Publication records the pump timer has taken in place of their notice (CMngSB::TakeLeftPBs),
+// over every client object of the process: none, while every notice reaches its client.
+QB_EXPORT std::uint64_t PbRecordsTakenByTimer();
 
 // Trims " \t\v\n\r" at both ends and cuts to 32 characters (subscription and publication
 // subjects); *pbCut tells whether it was cut.
@@ -74,6 +79,15 @@ public:
     // names (0 or 1; any other takes nothing); the queue's head, not the notice, tells which
     // mapping holds the older records.
     int TakeQueuedPB(int nMap);
+    // The pump timer's safety net, called at each tick: takes the publications a notice left
+    // behind, those queued at the last tick already with nothing taken off the queue since (at
+    // a single tick a queued record may have its notice on the way). As TakeQueuedPB: the mapping
+    // to go on with in a later turn, or -1. The records it found count as the timer's
+    // (GetTimerTakenCount), whichever turn takes them.
+    int TakeLeftPBs();
+    // Records the pump timer found queued and took in place of their notice, in this object's
+    // life; PbRecordsTakenByTimer() sums them over the process.
+    std::uint64_t GetTimerTakenCount() const { return m_nTimerTaken; }
     static constexpr int kPbTurnRecords = 256;
     static constexpr int kPbBatchRecords = 32;  // taken under one hold of the queue's section
     void OnPublication(const wexshare::MEM_PB_HEAD& record);
@@ -146,8 +160,13 @@ private:
     std::set<std::string> m_wildSubjects;
     std::unordered_map<std::string, MatchList> m_matchCache;
     std::uint64_t m_nGeneration = 0;
-    std::string m_subjectKey;                   // the subject of the publication in hand
-    int m_nTakeDepth = 0;                       // TakeQueuedPB calls in progress
+    std::string m_subjectKey;           // the subject of the publication in hand
+    int m_nTakeDepth = 0;               // TakeQueuedPB calls in progress
+    std::uint64_t m_nTakenRecords = 0;  // taken off the queue in this object's life
+    std::int32_t m_nQueuedAtTick = 0;   // queued at the pump timer's last tick
+    std::uint64_t m_nTakenAtTick = 0;   // m_nTakenRecords then
+    std::int32_t m_nTimerOwed = 0;      // queued records the timer found, not yet taken
+    std::uint64_t m_nTimerTaken = 0;
     std::vector<PostedMap::node_type> m_spare;  // fetched posted records for reuse
 };
 

@@ -223,10 +223,10 @@ public:
     }
     void OnDisconnectNotice() override { DisconnectProcess(); }
     void OnReconnectNotice() override { ReconnectProcess(); }
-    void OnPumpTimer() override {
+    int OnPumpTimer() override {
         m_sb.PumpQueues();
         // Publications left behind by a notice that never came are taken here.
-        if (m_qclient.GetMaxPbCount() > 0) m_sb.TakeQueuedPB(m_qclient.OlderPbMap());
+        return m_sb.TakeLeftPBs();
     }
     void OnServerGone() override;
 

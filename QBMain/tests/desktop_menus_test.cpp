@@ -322,4 +322,26 @@ TEST_F(FrameMenu, ChangeOfSignOnsDisabledFieldLooksDisabled) {
     }
 }
 
+// A right click on a screen's caption opens the frame's own menu there, as one on the frame's
+// background does: its last item, View, opens its arrangements, and the fourth of them tiles the
+// screens.
+TEST_F(FrameMenu, AScreensCaptionOpensTheFramesMenu) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));  // Trading > Order status
+    const Caption screen = ActiveScreen();
+    const std::size_t before = Log().size();
+    desk_.Click(screen.left + 120, screen.Middle(), 3);
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s)) << "no menu";
+    Settle(500ms);
+    Shot("menus_caption_menu");
+    TypeInMenu("End Right");
+    ASSERT_EQ(desk_.Popups("QBMain").size(), 2u) << "not the frame's menu";
+    desk_.Key("Down Down Down Return");
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Log().find("Quillbarrow arranged tiled horizontal", before) != std::string::npos; },
+        30s))
+        << Log().substr(before);
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
+}
+
 }  // namespace

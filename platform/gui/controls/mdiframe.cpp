@@ -4,6 +4,7 @@
 
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,11 +56,28 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton && OnTitleBar(event->position().toPoint()))
+            return event->accept();
         pressed_ = event->button() == Qt::LeftButton ? BoxAt(event->position().toPoint()) : QStyle::SC_None;
         QMdiSubWindow::mousePressEvent(event);
     }
 
+    // The title bar's own menu is the one its window gives: a right click on the title bar asks
+    // the child for its context menu (WM_CONTEXTMENU at the pointer), as the desktop's caption
+    // does, and the child or a window above it answers. Qt's own menu of the title bar ("Stay on
+    // Top" and its own keys) is not the program's and is not shown.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (!OnTitleBar(event->pos())) return QMdiSubWindow::contextMenuEvent(event);
+        event->accept();
+        // A click opens the menu at its release (below); the menu key opens it at once.
+        if (event->reason() != QContextMenuEvent::Mouse) AskForContextMenu(event->globalPos());
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton && OnTitleBar(event->position().toPoint())) {
+            event->accept();
+            return AskForContextMenu(event->globalPosition().toPoint());
+        }
         const QStyle::SubControl pressed = std::exchange(pressed_, QStyle::SC_None);
         const Qt::WindowStates before = windowState();
         closing_ = false;
@@ -86,6 +104,17 @@ protected:
     }
 
 private:
+    // Whether a point of the frame lies on its title bar: above the child, inside the frame.
+    bool OnTitleBar(QPoint at) const {
+        const QWidget* inner = widget();
+        return rect().contains(at) && inner != nullptr && at.y() < inner->geometry().top();
+    }
+
+    void AskForContextMenu(QPoint screen) {
+        if (child_ != nullptr && child_->m_hWnd != 0)
+            child_->SendMessage(WM_CONTEXTMENU, child_->m_hWnd, MAKELPARAM(screen.x(), screen.y()));
+    }
+
     // The box of the title bar under a point of the frame, SC_None elsewhere.
     QStyle::SubControl BoxAt(QPoint at) const {
         QStyleOptionTitleBar option;

@@ -481,7 +481,9 @@ TEST(MdiFrame, TheClientsStripStaysFreeOfTheChildren) {
         QApplication::processEvents();
         for (QMdiSubWindow* sub : subs)
             EXPECT_GE(top_in_client(sub), 28);
-        if (std::string(what) == "tiled") EXPECT_EQ(subs[0]->width(), rc.right);  // across the client
+        if (std::string(what) == "tiled") {
+            EXPECT_EQ(subs[0]->width(), rc.right);  // across the client
+        }
         client.clicks.clear();
         ClickWindow(frame, InFrameWindow(frame, client, QPoint(rc.right / 2, 10)));
         ASSERT_EQ(client.clicks.size(), 1u);

@@ -228,8 +228,9 @@ void NumericEditorFrame::EnableEditor(BOOL enable) {
     if (IsWindow()) pal::CWnd::EnableWindow(enable);
 }
 
+// A hidden button never takes the focus: the field keeps it instead.
 void NumericEditorFrame::FocusPart(bool to_edit) {
-    if (!to_edit && m_nEditorStyle != 0 && m_button->IsWindow()) {
+    if (!to_edit && ButtonShown() && m_button->IsWindow()) {
         m_button->SetFocus();
     } else if (HasField()) {
         m_edit.SetFocus();
@@ -380,7 +381,9 @@ LRESULT NumericEditorFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
             const int code = static_cast<int>(pal::HIWORD(wParam));
             const LPARAM self = static_cast<LPARAM>(m_hWnd);
             if (id == kFieldId) {
-                if (code == 126 && m_bTabToButton && m_nEditorStyle != 0) {
+                // Tab goes on to the popup button only when it is shown; past a hidden one it
+                // leaves the editor, as it does without the button.
+                if (code == 126 && m_bTabToButton && ButtonShown()) {
                     FocusPart(false);
                 } else if (code == 126 || code == 127) {
                     SendCtrlEvent2(MakeEventWParam(GetDlgCtrlID(), code), self);

@@ -430,12 +430,45 @@ void WatchDisplays() {
     QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, [] { BroadcastDisplayChange(); });
 }
 
+// --- activation of the application -----------------------------------------------------------
+
+// Whether the program holds the activation, as its top-level windows last heard it.
+bool g_app_active = false;
+
+// Every top-level window hears that the activation left the program for another one, or came
+// back to it, as WM_ACTIVATEAPP (wParam TRUE when it came back), once for each such change: a
+// change of the active window inside the program is no change of the program's activation. The
+// state is read once the events that changed it are all handled, so that a moment with no active
+// window between two of the program's own (one closing, the next taking over) is none.
+void NoteApplicationActivation() {
+    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (active == g_app_active) return;
+    g_app_active = active;
+    std::vector<QPointer<CWnd>> tops;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* wnd = dynamic_cast<CWnd*>(w);
+            wnd != nullptr && wnd->m_hWnd != 0 && !(wnd->GetStyle() & WS_CHILD))
+            tops.emplace_back(wnd);
+    for (const QPointer<CWnd>& wnd : tops)
+        if (wnd != nullptr && wnd->m_hWnd != 0) wnd->SendMessage(WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+void WatchActivation() {
+    static bool watching = false;
+    if (watching || qApp == nullptr) return;
+    watching = true;
+    g_app_active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                     [] { QTimer::singleShot(0, qApp, [] { NoteApplicationActivation(); }); });
+}
+
 }  // namespace
 
 // --- life ----------------------------------------------------------------------------------
 
 CWnd::CWnd() : QWidget(nullptr), tracking_(std::make_unique<Tracking>()) {
     WatchDisplays();
+    WatchActivation();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_InputMethodEnabled);

@@ -18,6 +18,10 @@
 // through WM_ERASEBKGND / WM_PAINT when Qt paints the widget (or on UpdateWindow); window
 // DCs (pal/dc.h) draw into the surface, and Qt shows it.
 //
+// Activation: a top-level window hears its own activation as WM_NCACTIVATE and WM_ACTIVATE;
+// every top-level window of the program hears WM_ACTIVATEAPP (FALSE, later TRUE) when the
+// activation leaves the program for another one and when it comes back, once for each change.
+//
 // Lifetime: a CWnd needs a QApplication. Create makes the window (gives it its handle),
 // DestroyWindow ends it (WM_DESTROY, the child and owned windows, WM_NCDESTROY, then
 // PostNcDestroy) and leaves the C++ object, which can create a window again. A window destroyed

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "desktop_trader.h"
+#include "wexe2e/signon.h"
 
 namespace {
 
@@ -68,24 +69,58 @@ protected:
             60s);
     }
 
+    // A second customer the host signs on, with the demo customer's accounts: its answer comes
+    // before the answers the world has.
+    void AddCustomer(const std::string& id) {
+        const std::string path = fixtures_ + "/rq/jxots.customer.login.prc";
+        const std::string record =
+            wexe2e::SignOnRecord(1, id, "C0012345", "Second Trader", qbdemo::DemoAccounts());
+        qbtest::WriteFile(path, "reply 0 " + wexe2e::Hex(id) + "\nhexdata 30" + wexe2e::Hex(record) + "\n" +
+                                    qbtest::ReadFile(path));
+    }
+
+    // The colour of the frame's caption where its first state mark goes (right of its title).
+    QRgb CaptionMark() {
+        const WindowGeometry fg = desk_.Geometry(frame_);
+        Shot("caption_mark");
+        fs::remove(shots_ + "/caption_mark.png");
+        if (last_.isNull() || fg.x + 250 >= last_.width()) return 0;
+        return last_.pixel(fg.x + 250, fg.y + 8);
+    }
+    static bool Near(QRgb c, int r, int g, int b) {
+        return std::abs(qRed(c) - r) < 24 && std::abs(qGreen(c) - g) < 24 && std::abs(qBlue(c) - b) < 24;
+    }
+    // Whether the caption shows the mark of prices that are not live (amber), or none (its green).
+    bool WaitNotLiveMark(bool shown) {
+        return PumpUntil(
+            [&] {
+                const QRgb c = CaptionMark();
+                return shown ? Near(c, 240, 160, 0) : Near(c, 34, 177, 76);
+            },
+            30s);
+    }
+
     // The seconds since `start`.
     static double Since(std::chrono::steady_clock::time_point start) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 };
 
-// Setup > Change Sign-on, the id and the password typed, OK and OK on the question: the host
-// receives the logout of the signed-on user and answers it, no failure is shown, and the dialog,
-// its inputs disabled, waits to be closed. Escape closes it; the close question follows, and its
-// SWITCH ACCOUNT ends the program and starts the launcher, in whose login window the user signs on
-// again: a second frame comes up with its tickers.
+// Setup > Change Sign-on, another user's id and the password typed, OK and OK on the question:
+// the host receives the logout of the signed-on user and answers it, no failure is shown, and the
+// dialog, its inputs disabled, waits to be closed. Escape closes it; the close question follows,
+// and its SWITCH ACCOUNT ends the program and starts the launcher, whose login window shows the
+// new id: the user types the password and signs on as the new user. A second frame comes up, and
+// its tickers fill from the market that goes on at the host, as the first frame's did.
 TEST_F(Session, AChangeOfSignOnSignsOffAndTheLauncherSignsOnAgain) {
+    const std::string second_user = "trader2";
+    AddCustomer(second_user);
     ASSERT_NO_FATAL_FAILURE(SignOn());
     const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
     const std::optional<unsigned long> dialog = OpenChangeOfSignOn();
     ASSERT_TRUE(dialog) << Log();
     Settle();
-    desk_.Type(qbdemo::kDemoUser);
+    desk_.Type(second_user);
     desk_.Key("Return");  // to the password
     desk_.Type(kPassword);
     Settle(300ms);
@@ -131,16 +166,91 @@ TEST_F(Session, AChangeOfSignOnSignsOffAndTheLauncherSignsOnAgain) {
         << Log().substr(second);
     ASSERT_TRUE(PumpUntil(
         [&] { return Log().find("Quillbarrow InitInstance 2", second) != std::string::npos; }, 120s));
+    // The launcher signed the new user on.
+    EXPECT_EQ(qbtest::ReadFile(requests_ + "/jxots.customer.login.prc.2").substr(0, second_user.size()),
+              second_user);
+    // Nothing is published anew: the trades and index values go on at the host as before.
     EXPECT_TRUE(PumpUntil(
         [&] {
-            for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-                host_->Command("publish " + qbdemo::TradeSubject(s));
-            return PumpUntil(
-                [&] { return Log().find("Quillbarrow ticker stcr 20", second) != std::string::npos; }, 10s);
+            const std::string log = Log();
+            return log.find("Quillbarrow ticker stcr 20", second) != std::string::npos &&
+                   log.find("Quillbarrow ticker ixcr", second) != std::string::npos;
         },
-        60s))
+        90s))
         << Log().substr(second);
     Shot("session_07_signed_on_again");
+}
+
+// Setup > Change Sign-on, OK and OK: the host signs the user off. Escape closes the dialog, and
+// CANCEL in the close question keeps the program: its caption says it is signed off, and an
+// order typed, bought and confirmed with the PIN is refused in a box and never reaches the host.
+TEST_F(Session, ASignedOffProgramSaysSoAndSendsNoOrder) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    EXPECT_TRUE(Near(CaptionMark(), 34, 177, 76));
+    const std::vector<unsigned long> shown = desk_.WindowsOfClass("^QBMain$");
+    const std::optional<unsigned long> dialog = OpenChangeOfSignOn();
+    ASSERT_TRUE(dialog) << Log();
+    Settle();
+    desk_.Type(qbdemo::kDemoUser);
+    desk_.Key("Return");
+    desk_.Type(kPassword);
+    desk_.Key("Return");
+    std::vector<unsigned long> with_dialog = shown;
+    with_dialog.push_back(*dialog);
+    const std::optional<unsigned long> question = WaitNewWindow(with_dialog);
+    ASSERT_TRUE(question) << Log();
+    desk_.Key("Return");  // OK
+    ASSERT_TRUE(WaitHostCount("subject=jxots.customer.logout.prc", 2)) << host_->Out();
+    Settle();
+    desk_.Xdotool("windowactivate --sync " + std::to_string(*dialog));
+    desk_.Key("Escape");
+    ASSERT_TRUE(WaitClosed(*dialog)) << Log();
+    const std::optional<unsigned long> close = WaitCloseQuestion();
+    ASSERT_TRUE(close) << Log();
+    const WindowGeometry qg = desk_.Geometry(*close);
+    desk_.Click(qg.x + 157, qg.y + 277);  // CANCEL
+    ASSERT_TRUE(WaitClosed(*close)) << Log();
+
+    // The program stays, and its caption says it is signed off.
+    EXPECT_TRUE(PumpUntil([&] { return Near(CaptionMark(), 200, 32, 32); }, 30s));
+    Shot("session_signed_off_01_caption");
+    EXPECT_EQ(Log().find("Quillbarrow SignOff"), std::string::npos);
+
+    // Trading > Order: the order typed, Buy, the PIN and Confirm.
+    OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);
+    ASSERT_TRUE(WaitLog("Sample order screen 395 started in window ")) << Log();
+    const Caption order = ActiveScreen();
+    const int field_x = order.left + 179;
+    const auto row_y = [&](int row) { return order.Middle() + 36 + 30 * row; };
+    desk_.Click(field_x, row_y(0));
+    desk_.Type(qbdemo::DemoAccounts().front());
+    desk_.Key("Tab");
+    desk_.Type(qbdemo::DemoStocks().front().code);
+    desk_.Key("Tab Tab");
+    desk_.Type(std::to_string(static_cast<long>(qbdemo::DemoStocks().front().last)));
+    desk_.Click(field_x, row_y(4));
+    desk_.Type("5");
+    Settle();
+    desk_.Click(field_x, order.Middle() + 36 + 153);  // Buy
+    const std::vector<unsigned long> boxes_before = desk_.Windows("^Quillbarrow$");
+    ASSERT_TRUE(TypePinAndConfirm()) << Log();
+    // A box says the order was not sent; Return answers it.
+    std::optional<unsigned long> box;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                if (std::find(boxes_before.begin(), boxes_before.end(), w) == boxes_before.end()) box = w;
+            return box.has_value();
+        },
+        30s))
+        << Log() << host_->Out();
+    Settle();
+    Shot("session_signed_off_02_refused");
+    desk_.Xdotool("windowactivate --sync " + std::to_string(*box));
+    desk_.Key("Return");
+    EXPECT_TRUE(WaitLog("Sample order screen not sent")) << Log();
+    Settle(2s);
+    EXPECT_EQ(HostCount("subject=jxvds.stkord.prc"), 0) << host_->Out();
 }
 
 // The host ends in the middle of a session. The PC server sees its connection closed at once and
@@ -160,6 +270,8 @@ TEST_F(Session, ALostHostIsToldWhenTheLinkGivesUp) {
         PumpUntil([&] { return Log().find("wbScreenManager event 7 0", before) != std::string::npos; }, 30s))
         << Log().substr(before);
     EXPECT_LT(Since(lost), 15.0);
+    // The prices shown are the last that came: the caption says they are not live.
+    EXPECT_TRUE(WaitNotLiveMark(true));
     // A few of the link's attempts find no host; the host comes back on its port.
     Settle(5s);
     Shot("session_lost_01_no_host");
@@ -214,6 +326,9 @@ TEST_F(Session, ASilentHostIsDroppedAtTheHeartbeatsTimeOutAndTheSessionComesBack
     const double dropped = Since(silent);
     EXPECT_GE(dropped, kTimeout - 3.0);
     EXPECT_LT(dropped, kTimeout + 30.0);
+    // With the notice of the loss the caption says the prices are not live.
+    EXPECT_NE(Log().find("Quillbarrow prices not live", before), std::string::npos) << Log().substr(before);
+    EXPECT_TRUE(WaitNotLiveMark(true));
     const std::string log = qbtest::ReadFile(trade_ + "/WexServer" +
                                              QDate::currentDate().toString("yyyy").toStdString() + ".log");
     const std::string said = "[JX] Disconnected because it did not send HeartBeat(";
@@ -229,6 +344,9 @@ TEST_F(Session, ASilentHostIsDroppedAtTheHeartbeatsTimeOutAndTheSessionComesBack
         PumpUntil([&] { return Log().find("wbScreenManager event 6 1", before) != std::string::npos; }, 60s))
         << Log().substr(before) << host_->Out();
     EXPECT_LT(Since(speaks), 30.0);
+    // With the notice that the link is back the mark goes.
+    EXPECT_NE(Log().find("Quillbarrow prices live", before), std::string::npos) << Log().substr(before);
+    EXPECT_TRUE(WaitNotLiveMark(false));
     EXPECT_TRUE(TickersMoveAfter(before)) << Log().substr(before);
     EXPECT_TRUE(desk_.WindowsOfClass("^QBMain$").size() >= 1u);
     Shot("session_silent_02_back");

@@ -566,6 +566,8 @@ void Host::HandleAnswer(Conn& c, std::span<const std::uint8_t> f) {
     Send(c, {0, 0, 0, 5, FRAME_READY});
     Log("READY " + conn + " link=" + RoleName(static_cast<int>(c.role)) + " mid=" + std::to_string(c.mid) +
         " subjects=" + std::to_string(SubjectsOf(c) ? SubjectsOf(c)->size() : 0));
+    // A resumed session's subscriptions take the market where it is now.
+    JoinOnAir(c);
 }
 
 // ---- Requests and replies ----
@@ -810,6 +812,12 @@ void Host::Subscribe(Conn& c, const std::string& subject, const char* how) {
     Log("SB conn=" + std::to_string(c.id) + " subject=" + subject + " " + how);
     if (std::set<std::string>* subjects = SubjectsOf(c)) subjects->insert(subject);
     StartStream(c.id, subject);
+    JoinOnAir(c);
+}
+
+void Host::JoinOnAir(const Conn& c) {
+    for (const std::string& subject : onAir_)
+        if (streamRuns_.count({c.id, subject}) == 0 && Reaches(c, subject)) StartStream(c.id, subject);
 }
 
 void Host::Cancel(Conn& c, const std::string& subject, const char* how) {
@@ -1100,6 +1108,9 @@ void Host::RunCommand(const std::string& line) {
             clientIp_ = arg1.substr(0, 16);
         Log("CLIENTIP " + (clientIp_ ? "text=" + *clientIp_ : std::string("peer")));
     } else if (cmd == "publish" && !arg1.empty()) {
+        std::string why;
+        if (const StreamFixture* fx = fixtures_.Stream(arg1, &why); fx != nullptr && fx->repeat)
+            onAir_.insert(arg1);
         std::vector<int> ids;
         for (auto& [id, c] : conns_)
             if (!c->closed && Reaches(*c, arg1)) ids.push_back(id);

@@ -193,6 +193,11 @@ private:
     std::map<std::string, int> recorded_;  // requests recorded per subject
     std::map<std::pair<int, std::string>, std::uint64_t> streamRuns_;  // (link, subject) -> its run
     std::uint64_t nextRun_ = 1;
+    // The repeating streams a `publish` started: the market goes on whoever listens, so a link
+    // that subscribes to one of them (or to a pattern that matches it) later, or resumes a session
+    // that had, joins it, as the links there at the `publish` did.
+    std::set<std::string> onAir_;
+    void JoinOnAir(const Conn& c);
 
     struct Pace {
         std::string subject;

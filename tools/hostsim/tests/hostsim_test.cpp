@@ -1422,3 +1422,38 @@ TEST(HostSim, RequestLinesShowSessionFieldsAndContinuingRepliesAreMarked) {
 }
 
 }  // namespace
+
+// The market goes on whoever listens: a repeating stream that a "publish" started reaches a link
+// that subscribes to a pattern matching it later, as it reached the links there at the command,
+// while a stream that plays once does not come again to a late subscriber.
+TEST(HostSim, ALateSubscriberJoinsTheRepeatingStreamsOnAir) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/pb")));
+    std::ofstream(root + "/pb/t.loop") << "interval 20\nrepeat\ndata r1\ndata r2\n";
+    std::ofstream(root + "/pb/t.once") << "data o1\n";
+    HostProc host({"--fixtures", QString::fromStdString(root)});
+    ASSERT_TRUE(host.Started());
+    Client first;
+    Session s1;
+    ASSERT_TRUE(Login(first, host.Port(), s1));
+    first.Send(Subscribe(s1, "t.*", 1));
+    ASSERT_TRUE(host.WaitLine({"SB", "subject=t.*"}));
+    host.Command("publish t.loop");
+    host.Command("publish t.once");
+    ASSERT_TRUE(host.WaitLine({"PB", "subject=t.once"}));
+
+    // A second session comes after the commands and subscribes to the same pattern.
+    Client late;
+    Session s2;
+    ASSERT_TRUE(Login(late, host.Port(), s2));
+    late.Send(Subscribe(s2, "t.*", 1));
+    std::vector<std::string> got;
+    for (int i = 0; i < 4; ++i) {
+        const auto pb = late.Next(FRAME_PUBLICATION);
+        ASSERT_TRUE(pb) << "publication " << i;
+        got.push_back(PbData(*pb));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"r1", "r2", "r1", "r2"}));
+}

@@ -56,6 +56,7 @@ std::optional<std::vector<Line>> ReadLines(const std::string& path) {
 std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::string* error) {
     StreamFixture f;
     const Line* repeat = nullptr;
+    const Line* stamp = nullptr;
     for (const Line& l : lines) {
         std::string bytes;
         bool ok = true;
@@ -74,6 +75,9 @@ std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::st
             ok = ok && f.intervalMs >= 0;
         } else if (l.keyword == "cipher") {
             f.cipher = true;
+        } else if (l.keyword == "stamp" && l.rest.empty()) {
+            f.stamp = true;
+            stamp = &l;
         } else if (l.keyword == "repeat" && l.rest.empty()) {
             f.repeat = true;
             repeat = &l;
@@ -87,6 +91,18 @@ std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::st
             *error = At(l) + "bad line '" + l.keyword + "'";
             return std::nullopt;
         }
+    }
+    // The stamp is written into the data as it goes out: into enciphered data, or past the end
+    // of a short publication, it would break the record.
+    if (stamp != nullptr && f.cipher) {
+        *error = At(*stamp) + "bad line 'stamp' (a stamped stream is not enciphered)";
+        return std::nullopt;
+    }
+    if (stamp != nullptr && std::any_of(f.items.begin(), f.items.end(),
+                                        [](const std::string& item) { return item.size() < kStampBytes; })) {
+        *error = At(*stamp) + "bad line 'stamp' (a publication shorter than " + std::to_string(kStampBytes) +
+                 " bytes)";
+        return std::nullopt;
     }
     // A stream that starts again at once would never leave the host's loop.
     if (repeat != nullptr && f.intervalMs == 0) {

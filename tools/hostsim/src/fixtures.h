@@ -34,6 +34,10 @@ struct ReplyFixture {
     std::string message;           // the message text of a data reply, between header and data
 };
 
+// The bytes a stamped publication's stamp takes: "T", 16 hex digits, " pace ", 8 digits, "+",
+// 8 digits.
+inline constexpr std::size_t kStampBytes = 40;
+
 struct StreamFixture {
     std::vector<std::string> items;
     int intervalMs = 0;   // gap between publications
@@ -42,6 +46,10 @@ struct StreamFixture {
     // Offsets of 32-bit big-endian time-of-day fields (HHMMSS) set to the host's clock as each
     // publication goes out.
     std::vector<std::size_t> timeAt;
+    // Each publication's first 40 bytes get the monotonic clock just before the write that
+    // carries it, in the form of a paced record (Host::OnPace), so that a receiver on this
+    // machine can time it from the send.
+    bool stamp = false;
 };
 
 // One reply of an rq/ file with the request bytes it answers (none: any request).

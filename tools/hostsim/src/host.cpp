@@ -110,6 +110,26 @@ std::vector<std::string> CutEvenly(const std::string& data, std::size_t count) {
     return pieces;
 }
 
+qint64 MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Writes the stamp of a stamped stream over the first kStampBytes of each body at `bodies` of
+// `batch`: the time now, as a paced record carries its due time, the publication's number in its
+// stream, and no lateness.
+void StampBodies(std::vector<std::uint8_t>& batch,
+                 const std::vector<std::pair<std::size_t, std::size_t>>& bodies) {
+    const qint64 now = MonotonicNs();
+    for (const auto& [at, number] : bodies) {
+        char stamp[kStampBytes + 1];
+        std::snprintf(stamp, sizeof stamp, "T%016llx pace %08zu+%08d", static_cast<unsigned long long>(now),
+                      number % 100000000, 0);
+        std::memcpy(batch.data() + at, stamp, kStampBytes);
+    }
+}
+
 }  // namespace
 
 Host::Host(Options options, std::unique_ptr<HostKey> key)
@@ -886,6 +906,14 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
     std::vector<std::uint8_t> batch;
     std::size_t writeAt = kFirstWrite;
     batch.reserve(writeAt + sizeof(WexPbHeader) + MAX_BODY);
+    // A stamped stream's bodies in the batch (offset, number in the stream), stamped just before
+    // the write that carries them.
+    std::vector<std::pair<std::size_t, std::size_t>> stamped;
+    const auto send = [&] {
+        if (fx->stamp) StampBodies(batch, stamped);
+        stamped.clear();
+        SendNow(*c, batch);
+    };
     for (std::size_t i = from; i < fx->items.size(); ++i) {
         const std::string& item = fx->items[i];
         const std::size_t at =
@@ -894,6 +922,7 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
         const std::size_t len = batch.size() - at - sizeof(WexPbHeader);
         for (const std::size_t t : fx->timeAt)
             if (t + 4 <= len) PutBE32(body + t, hhmmss);
+        if (fx->stamp && len >= kStampBytes) stamped.emplace_back(at + sizeof(WexPbHeader), i + 1);
         const bool enc = fx->cipher && s != nullptr;
         if (enc) {
             batch[at + 24] = WIRE_FLAG_CIPHER;
@@ -906,7 +935,7 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
         // link stays subscribed and no new run of it has started.
         const bool last = i + 1 == fx->items.size();
         if (fx->intervalMs > 0 && (!last || fx->repeat)) {
-            SendNow(*c, batch);
+            send();
             const std::size_t next = last ? 0 : i + 1;
             QTimer::singleShot(fx->intervalMs, this, [this, connId, subject, next, run] {
                 PublishStream(connId, subject, next, run);
@@ -915,26 +944,16 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
             return;
         }
         if (batch.size() >= writeAt && !last) {
-            SendNow(*c, batch);
+            send();
             batch.clear();
             writeAt = std::min(writeAt * 2, kLargestWrite);
         }
     }
-    if (!batch.empty()) SendNow(*c, batch);
+    if (!batch.empty()) send();
     streamRuns_.erase({connId, subject});
 }
 
 // ---- Paced publication ----
-
-namespace {
-
-qint64 MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-}  // namespace
 
 void Host::StartPace(const std::string& subject, long rate, long ms) {
     pace_ = Pace{subject, rate, 0, MonotonicNs(), 0};

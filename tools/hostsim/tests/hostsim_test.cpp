@@ -34,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1055,6 +1056,53 @@ TEST(HostSim, LongStreamArrivesWholeAndInOrderOverManyWrites) {
     EXPECT_TRUE(c.Frames().empty());
 }
 
+// A stamped stream's records each carry the monotonic time read just before the write that carries
+// them, in the form of a paced record with its number in the stream: a long stream goes out in
+// several writes, and the stamps follow them.
+TEST(HostSim, AStampedStreamCarriesTheTimeOfItsWrites) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/pb")));
+    constexpr int kRecords = 300;  // about 31 KB: writes of 4, 8 and 16 KB and the rest
+    {
+        std::ofstream out(root + "/pb/t.stamped");
+        out << "stamp\n";
+        for (int i = 0; i < kRecords; ++i)
+            out << "data " << std::string(40, 'x') << "tail" << i << "\n";
+    }
+    HostProc host({"--fixtures", QString::fromStdString(root), "--quiet-requests"});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    const auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull + ts.tv_nsec;
+    };
+    const unsigned long long before = now();
+    c.Send(Subscribe(s, "t.stamped", 1));
+    std::set<unsigned long long> stamps;
+    unsigned long long last = before;
+    for (int i = 1; i <= kRecords; ++i) {
+        auto pb = c.Next(FRAME_PUBLICATION);
+        ASSERT_TRUE(pb) << i;
+        const std::string data = PbData(*pb);
+        char rest[32];
+        std::snprintf(rest, sizeof rest, " pace %08d+00000000", i);
+        ASSERT_EQ(data.substr(17, 23), rest) << data;
+        EXPECT_EQ(data.substr(40), "tail" + std::to_string(i - 1));
+        ASSERT_EQ(data[0], 'T');
+        const unsigned long long stamp = std::stoull(data.substr(1, 16), nullptr, 16);
+        EXPECT_GE(stamp, last) << i;
+        last = stamp;
+        stamps.insert(stamp);
+    }
+    EXPECT_LE(last, now());
+    EXPECT_GE(stamps.size(), 3u) << "one stamp per write";
+}
+
 // Subscriptions belong to the session: both links, dropped by the host's own command, come back
 // under the session's MID and get the publications of what they had subscribed, without
 // subscribing again. A host that does not know the MID (one started again) refuses it.
@@ -1359,11 +1407,17 @@ TEST(HostSimFixtures, FolderCheckNamesTheFileAndLine) {
     std::ofstream(root + "/rq/keyword") << "# a comment\n\ndata x\r\ndatum y\n";
     std::ofstream(root + "/rq/empty-reply") << "data x\nreply 0 31\nreply 0 32\ndata y\n";
     std::ofstream(root + "/pb/interval") << "data a\ninterval -5\n";
-    EXPECT_EQ(hostsim::CheckFolder(root), (std::vector<std::string>{
-                                              root + "/rq/empty-reply: line 2: no reply part",
-                                              root + "/rq/keyword: line 4: bad line 'datum'",
-                                              root + "/pb/interval: line 2: bad line 'interval'",
-                                          }));
+    // A stamp would break an enciphered record, and run past the end of a short one.
+    std::ofstream(root + "/pb/stamp-cipher") << "stamp\ncipher\ndata " << std::string(40, 'x') << "\n";
+    std::ofstream(root + "/pb/stamp-short") << "data " << std::string(40, 'x') << "\nstamp\ndata short\n";
+    EXPECT_EQ(hostsim::CheckFolder(root),
+              (std::vector<std::string>{
+                  root + "/rq/empty-reply: line 2: no reply part",
+                  root + "/rq/keyword: line 4: bad line 'datum'",
+                  root + "/pb/interval: line 2: bad line 'interval'",
+                  root + "/pb/stamp-cipher: line 1: bad line 'stamp' (a stamped stream is not enciphered)",
+                  root + "/pb/stamp-short: line 2: bad line 'stamp' (a publication shorter than 40 bytes)",
+              }));
 }
 
 // The event line of a layout request shows its screen number, its account field and its

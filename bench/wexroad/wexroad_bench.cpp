@@ -17,8 +17,13 @@
 //     counts what never came, and where it stayed (the records its client took off its queue and
 //     posted, whether the server closed its link); the processor time per record of the server
 //     and the clients;
+//   - the host's own road for market data on the road's subscribers: hostsim publishes a stream
+//     of 100 and of 10 records every millisecond ("publish", from a thread of the benchmark) and
+//     streams of 1,000 back to back, each record stamped with the host's send; latency from the
+//     send (p50, p99, the slowest) and the records the clients' pump timers took in place of
+//     their notices;
 //   - the same beside ZeroMQ PUB/SUB over ipc:// (one 64-byte message per record, a publisher
-//     process and 1, 4 and 8 subscriber processes, paced the same way);
+//     process and 1, 4 and 8 subscriber processes, paced and published the same way);
 //   - the burst beside a raw fan-out of the client queues' own shape (a writer process filling
 //     1, 4 and 8 readers' shared-memory queues one after another, each under its metered
 //     section and woken once a burst, no server logic): the part of the gap the design makes;
@@ -80,6 +85,7 @@
 #include "pal/process.h"
 #include "pal/sync.h"
 #include "pal/wnd.h"
+#include "wexclient/mng_sb.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
 #include "wexshare/metered_section.h"
@@ -99,11 +105,27 @@ constexpr std::size_t kRecordSize = 40;
 constexpr char kStream[] = "bench.stream";
 constexpr int kMaxClients = 8;
 
+// The host's own road for market data: a stream of records sent whole by the host's `publish`,
+// every millisecond from a thread of the benchmark (sleeping to absolute times), or a 1,000-record
+// one back to back (the next when every client has the last). Each record carries the time the
+// host's write of it began (the fixtures' `stamp`), in the form of a paced record.
+struct PublishedStream {
+    const char* subject;
+    int records;
+    bool everyMs;  // else back to back
+    const char* key;
+};
+constexpr PublishedStream kPublished[] = {{"bench.pub100", 100, true, "pub100"},
+                                          {"bench.pub10", 10, true, "pub10"},
+                                          {"bench.pub1000", 1000, false, "pub1000"}};
+constexpr int kBackToBackBursts = 200;
+
 // ---- Results for the summary ----
 
 struct Latency {
     double p50 = 0, p99 = 0;
     std::size_t n = 0;
+    double max = 0;  // kept by the paced and published runs
 };
 std::map<std::string, Latency> g_latency;
 std::map<std::string, double> g_rate;
@@ -183,6 +205,18 @@ public:
             host_->Command(c);
             return 0;
         });
+    }
+    // Opens the host's input for WriteCommand (on the thread that drives the host).
+    bool OpenInput() {
+        if (input_ < 0)
+            input_ = ::open(("/proc/" + std::to_string(Pid()) + "/fd/0").c_str(), O_WRONLY | O_CLOEXEC);
+        return input_ >= 0;
+    }
+    // A command written into the host's input from any thread once OpenInput has opened it; false
+    // when it could not be written whole.
+    bool WriteCommand(const std::string& c) {
+        const std::string line = c + "\n";
+        return input_ >= 0 && line.size() <= PIPE_BUF && WriteLine(line);
     }
     int Count(std::initializer_list<std::string> parts) {
         return Call([&] { return host_->Count(parts); });
@@ -861,6 +895,9 @@ struct FanBoard {
     // flag says so).
     OwnLine<std::uint64_t> posted[kMaxClients];
     std::atomic<int> linkUp[kMaxClients];
+    // Publication records each road subscriber's client has taken off its queue on its pump
+    // timer, in place of their notice, so far.
+    OwnLine<std::uint64_t> timerTaken[kMaxClients];
 };
 
 FanBoard* MapBoard(const std::string& file, bool create) {
@@ -1303,16 +1340,24 @@ int Subscriber(int argc, char** argv, int slot, bool window) {
         app->installEventFilter(&outer);
         const int sb = WexSbExt(hwnd, kStream, 4, 0);
         if (sb < 10) return 1;
+        std::vector<int> published;
+        for (const PublishedStream& stream : kPublished)
+            published.push_back(WexSbExt(hwnd, stream.subject, 4, 0));
+        if (std::any_of(published.begin(), published.end(), [](int id) { return id < 10; })) return 1;
         board->ready[slot].store(1);
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             board->linkUp[slot].store(IsConnected());
+            // Stored before the parts are told: a run's count is whole once every client answered.
+            board->timerTaken[slot].store(wexcli::PbRecordsTakenByTimer());
             AnswerParts(board, slot);
             if (board->stop.load() != 0) app->quit();
         });
         poll.start(20);
         app->exec();
         WexSbc(hwnd, sb);
+        for (int id : published)
+            WexSbc(hwnd, id);
         if (wnd) wnd->DestroyWindow();
     }
     WexMainEnd();
@@ -1341,6 +1386,54 @@ std::uint64_t PaceRoad(int rate) {
     const auto at = out.rfind("PACED ");
     const auto rec = out.find("records=", at);
     return rec == std::string::npos ? 0 : std::strtoull(out.c_str() + rec + 8, nullptr, 10);
+}
+
+// Sends kBackToBackBursts bursts of `records` stamped records to every client, each with `send`
+// once every client has the one before: the records sent to each client (0 when a burst did not
+// arrive whole within 30 s).
+std::uint64_t BackToBack(const FanBoard* board, int clients, int records, const std::function<bool()>& send) {
+    for (int burst = 0; burst < kBackToBackBursts; ++burst) {
+        std::vector<std::uint64_t> base;
+        for (int i = 0; i < clients; ++i)
+            base.push_back(board->paced[i].load(std::memory_order_acquire));
+        if (!send()) return 0;
+        const bool all = WaitUntil(
+            [&] {
+                for (int i = 0; i < clients; ++i)
+                    if (board->paced[i].load(std::memory_order_acquire) <
+                        base[static_cast<std::size_t>(i)] + static_cast<std::uint64_t>(records))
+                        return false;
+                return true;
+            },
+            30s);
+        if (!all) return 0;
+    }
+    return static_cast<std::uint64_t>(kBackToBackBursts) * static_cast<std::uint64_t>(records);
+}
+
+// Has the host publish `stream` to every subscriber: every millisecond for kPaceMs, the commands
+// written by a thread of its own that sleeps to absolute times (this thread serves its events
+// meanwhile), or back to back. The records sent to each client (0 when the host was not told).
+std::uint64_t PublishRoad(const FanBoard* board, int clients, const PublishedStream& stream) {
+    const std::string command = std::string("publish ") + stream.subject;
+    if (!g_road->host->OpenInput()) return 0;
+    if (!stream.everyMs)
+        return BackToBack(board, clients, stream.records,
+                          [&] { return g_road->host->WriteCommand(command); });
+    std::atomic<bool> done{false};
+    std::uint64_t sent = 0;
+    std::thread feeder([&] {
+        const auto start = Clock::now();
+        for (auto next = start; next < start + std::chrono::milliseconds(kPaceMs); next += 1ms) {
+            std::this_thread::sleep_until(next);
+            if (!g_road->host->WriteCommand(command)) break;
+            ++sent;
+        }
+        done.store(true, std::memory_order_release);
+    });
+    WaitUntil([&] { return done.load(std::memory_order_acquire); }, 24h);
+    feeder.join();
+    return sent * static_cast<std::uint64_t>(stream.records);
 }
 
 // The parts of the slowest records of a paced run: how many, and the sum of each part (µs).
@@ -1387,6 +1480,12 @@ struct Histogram {
                 return static_cast<double>((b + 1) * kBucketUs);
         return static_cast<double>(kBuckets * kBucketUs);
     }
+    // The upper end of the highest bucket that holds a record (0 for none).
+    double Max() const {
+        for (int b = kBuckets - 1; b >= 0; --b)
+            if (buckets[static_cast<std::size_t>(b)] != 0) return static_cast<double>((b + 1) * kBucketUs);
+        return 0;
+    }
 };
 
 Histogram Sum(const std::atomic<std::uint32_t> (*latency)[kBuckets], int clients) {
@@ -1407,7 +1506,9 @@ Histogram Sum(const std::atomic<std::uint32_t> (*latency)[kBuckets], int clients
 bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
               const std::function<std::uint64_t(int)>& pace, bool parts = false) {
     const std::string key = std::to_string(rate) + "/" + std::to_string(clients);
+    std::vector<std::uint64_t> timerBefore;
     for (int i = 0; i < clients; ++i) {
+        timerBefore.push_back(board->timerTaken[i].load());
         board->paced[i].store(0);
         board->posted[i].store(0);
         for (auto& bucket : board->latency[i])
@@ -1444,13 +1545,21 @@ bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
     for (int i = 0; i < clients; ++i)
         got += board->paced[i].load();
     const Histogram fromDue = Sum(board->latency, clients), fromSend = Sum(board->sendLatency, clients);
-    g_latency[prefix + "paced/" + key] =
-        Latency{fromDue.Percentile(0.5), fromDue.Percentile(0.99), static_cast<std::size_t>(got)};
+    g_latency[prefix + "paced/" + key] = Latency{fromDue.Percentile(0.5), fromDue.Percentile(0.99),
+                                                 static_cast<std::size_t>(got), fromDue.Max()};
     const double sendP99 = fromSend.Percentile(0.99);
     g_latency[prefix + "pacedsend/" + key] =
-        Latency{fromSend.Percentile(0.5), sendP99, static_cast<std::size_t>(fromSend.total)};
+        Latency{fromSend.Percentile(0.5), sendP99, static_cast<std::size_t>(fromSend.total), fromSend.Max()};
     // The slowest 1 %: the records of the bucket that holds the 99th percentile and above.
     if (parts) AskParts(board, clients, static_cast<std::int64_t>(sendP99) - kBucketUs, prefix + key);
+    // The records the clients' pump timers took in place of their notices: each told its count
+    // before it answered the question of the parts.
+    if (parts) {
+        std::uint64_t taken = 0;
+        for (int i = 0; i < clients; ++i)
+            taken += board->timerTaken[i].load() - timerBefore[static_cast<std::size_t>(i)];
+        g_rate[prefix + "pacedtimer/" + key] = static_cast<double>(taken);
+    }
     g_rate[prefix + "pacedrate/" + key] = static_cast<double>(got) / clients / seconds;
     std::uint64_t fewest = sent;
     for (int i = 0; i < clients; ++i)
@@ -1641,6 +1750,12 @@ void RoadFanOut(benchmark::State& state, const std::string& kind) {
         PacedRun(board, clients, kPaceLowRate, prefix, PaceRoad, true);
         if (!PacedRun(board, clients, kPaceRate, prefix, PaceRoad, true))
             state.SkipWithError("paced publications lost");
+        // The host's own road for market data, on the road alone.
+        for (const PublishedStream& stream : kPublished)
+            if (kind == "road" && !PacedRun(
+                                      board, clients, stream.records, stream.key,
+                                      [&](int) { return PublishRoad(board, clients, stream); }, true))
+                state.SkipWithError("published records lost");
     }
     board->stop.store(1);
     if (pointer != 0) pids.push_back(pointer);
@@ -1673,6 +1788,8 @@ void BM_WindowFanOut(benchmark::State& state) {
 
 constexpr std::size_t kZmqMessage = 64;
 constexpr int kZmqWarmUp = 1, kZmqBurst = 2, kZmqPace = 3, kZmqQuit = 4;
+// cmdRate stamped records every millisecond for kPaceMs, or once.
+constexpr int kZmqEveryMs = 5, kZmqStampedBurst = 6;
 
 std::string ZmqFanEndpoint() {
     return "ipc://" + RunPath("zmqfan.ipc");
@@ -1763,6 +1880,28 @@ int ZmqPublisher() {
                     std::this_thread::sleep_for(1ms);
                 }
                 board->cmdSent.store(static_cast<std::uint64_t>(sent));
+                break;
+            }
+            case kZmqEveryMs:
+            case kZmqStampedBurst: {
+                // As the host publishes a stamped stream: each record carries the time of its send.
+                const int records = board->cmdRate.load();
+                const bool everyMs = board->cmdKind.load() == kZmqEveryMs;
+                const auto start = Clock::now();
+                std::uint64_t sent = 0;
+                for (auto next = start; !everyMs || next < start + std::chrono::milliseconds(kPaceMs);
+                     next += 1ms) {
+                    if (everyMs) std::this_thread::sleep_until(next);
+                    for (int n = 1; n <= records; ++n) {
+                        char record[80];
+                        std::snprintf(record, sizeof record, "T%016llx pace %08d+%08d",
+                                      static_cast<unsigned long long>(MonotonicNs()), n, 0);
+                        ZmqSendRecord(pub, record);
+                    }
+                    sent += static_cast<std::uint64_t>(records);
+                    if (!everyMs) break;
+                }
+                board->cmdSent.store(sent);
                 break;
             }
             default:
@@ -1859,6 +1998,17 @@ void BM_ZmqFanOut(benchmark::State& state) {
         };
         PacedRun(board, clients, kPaceLowRate, "zmq", pace);
         PacedRun(board, clients, kPaceRate, "zmq", pace);
+        for (const PublishedStream& stream : kPublished) {
+            const auto publish = [&](int) -> std::uint64_t {
+                if (!stream.everyMs)
+                    return BackToBack(board, clients, stream.records, [&] {
+                        return ZmqCommand(board, kZmqStampedBurst, clients, stream.records, 30s);
+                    });
+                return ZmqCommand(board, kZmqEveryMs, clients, stream.records, 30s) ? board->cmdSent.load()
+                                                                                    : 0;
+            };
+            PacedRun(board, clients, stream.records, std::string("zmq") + stream.key, publish);
+        }
     }
     EndCommandedTurn(board, publisher, kZmqQuit, pids);
 }
@@ -2213,7 +2363,7 @@ void PrintSummary() {
     for (int c : {1, 4, 8}) {
         const std::string k = std::to_string(c);
         const char* s = c == 1 ? "" : "s";
-        char figure[64];
+        char figure[96];
         std::snprintf(figure, sizeof figure, "fan-out burst, %d client%s, records/s each", c, s);
         Row(figure, g_rate["road/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s",
             c == 8 ? ">= 1" : "");
@@ -2266,12 +2416,42 @@ void PrintSummary() {
                           c, s);
             Row(figure, g_rate["windowpacedlost/" + rk], "ZeroMQ PUB/SUB, records lost",
                 g_rate["zmqpacedlost/" + rk], "", c == 1 && rate == kPaceRate ? "0 lost" : "");
+            for (const char* road : {"", "window"}) {
+                std::snprintf(figure, sizeof figure, "%s %dk/s, %d client%s, taken by pump timer",
+                              road[0] == '\0' ? "paced" : "window paced", rate / 1000, c, s);
+                Row(figure, g_rate[road + std::string("pacedtimer/") + rk], "records sent to each client",
+                    static_cast<double>(L[road + std::string("pacedsend/") + rk].n) / c, "", "0");
+            }
             // Links that went down during the run: the server closes a client whose queue ran full.
             for (const char* road : {"", "window"}) {
                 std::snprintf(figure, sizeof figure, "%s %dk/s, %d client%s, links gone down",
                               road[0] == '\0' ? "paced" : "window paced", rate / 1000, c, s);
                 Row(figure, g_rate[road + std::string("pacedclosed/") + rk], "clients", c, "", "0");
             }
+        }
+        // The host's own road: latency from the host's send, the slowest record, the records the
+        // clients' pump timers took in place of their notices, and what was lost.
+        for (const PublishedStream& stream : kPublished) {
+            const std::string pk = std::to_string(stream.records) + "/" + k;
+            const std::string road = std::string(stream.key) + "pacedsend/" + pk;
+            const std::string zmq = std::string("zmq") + stream.key + "pacedsend/" + pk;
+            char name[40];
+            std::snprintf(name, sizeof name, "published %d%s", stream.records,
+                          stream.everyMs ? "/ms" : " b2b");
+            std::snprintf(figure, sizeof figure, "%s, %d client%s, send p50", name, c, s);
+            Row(figure, L[road].p50, "ZeroMQ PUB/SUB, from the send p50", L[zmq].p50, "us", "");
+            std::snprintf(figure, sizeof figure, "%s, %d client%s, send p99", name, c, s);
+            Row(figure, L[road].p99, "ZeroMQ PUB/SUB, from the send p99", L[zmq].p99, "us",
+                c == 8 && stream.everyMs ? "<= 1.5" : "");
+            std::snprintf(figure, sizeof figure, "%s, %d client%s, send max", name, c, s);
+            Row(figure, L[road].max, "ZeroMQ PUB/SUB, from the send max", L[zmq].max, "us",
+                c == 8 && stream.everyMs ? "< 10 ms" : "");
+            std::snprintf(figure, sizeof figure, "%s, %d client%s, taken by pump timer", name, c, s);
+            Row(figure, g_rate[std::string(stream.key) + "pacedtimer/" + pk], "records sent to each client",
+                static_cast<double>(L[road].n) / c, "", "0");
+            std::snprintf(figure, sizeof figure, "%s, %d client%s, records lost", name, c, s);
+            Row(figure, g_rate[std::string(stream.key) + "pacedlost/" + pk], "ZeroMQ PUB/SUB, records lost",
+                g_rate[std::string("zmq") + stream.key + "pacedlost/" + pk], "", "0 lost");
         }
         std::snprintf(figure, sizeof figure, "window client CPU per record, %d client%s", c, s);
         Row(figure, g_rate["cpu/window/receiver/" + k], "ZeroMQ subscriber CPU per record",
@@ -2312,23 +2492,32 @@ void PrintSummary() {
     for (const char* name : kPartNames)
         std::printf(" %19s", name);
     std::printf("\n");
+    const auto slowest = [](const std::string& road, int rate) {
+        for (int c : {1, 4, 8}) {
+            const std::string key = std::to_string(rate) + "/" + std::to_string(c);
+            const SlowParts& parts = g_parts[road + key];
+            if (parts.count == 0) continue;
+            const double n = static_cast<double>(parts.count);
+            double total = 0;
+            for (double us : parts.us)
+                total += us / n;
+            std::printf("  %-34s %8llu %8.0f",
+                        ((road.empty()       ? "road "
+                          : road == "window" ? "window road "
+                                             : "road " + road + " ") +
+                         key)
+                            .c_str(),
+                        static_cast<unsigned long long>(parts.count), total);
+            for (double us : parts.us)
+                std::printf(" %10.0f (%5.1f%%)", us / n, total > 0 ? 100.0 * us / n / total : 0.0);
+            std::printf("\n");
+        }
+    };
     for (const char* road : {"", "window"})
-        for (int c : {1, 4, 8})
-            for (int rate : {kPaceLowRate, kPaceRate}) {
-                const std::string key = std::to_string(rate) + "/" + std::to_string(c);
-                const SlowParts& parts = g_parts[road + key];
-                if (parts.count == 0) continue;
-                const double n = static_cast<double>(parts.count);
-                double total = 0;
-                for (double us : parts.us)
-                    total += us / n;
-                std::printf("  %-34s %8llu %8.0f",
-                            ((road[0] == '\0' ? "road " : "window road ") + key).c_str(),
-                            static_cast<unsigned long long>(parts.count), total);
-                for (double us : parts.us)
-                    std::printf(" %10.0f (%5.1f%%)", us / n, total > 0 ? 100.0 * us / n / total : 0.0);
-                std::printf("\n");
-            }
+        for (int rate : {kPaceLowRate, kPaceRate})
+            slowest(road, rate);
+    for (const PublishedStream& stream : kPublished)
+        slowest(stream.key, stream.records);
 }
 
 }  // namespace

@@ -20,6 +20,16 @@ machine meets them, and what the programs then tell is checked:
              the user opens a screen with a stock-code editor (3001) by its number and closes it;
              an unreadable store is told in a box and not written over, and a backup (or the
              start's copy) still holds both memos;
+  memo damage  User/PimMemo3.mno cut short inside its second memo, or of random bytes that hold
+             a "/", with yesterday's backup of both memos beside it: on a desktop the user opens
+             3001 and closes it; the user is told, the damaged store is kept aside, no backup is a
+             copy of it and yesterday's stays whole;
+  watch list User/port/USERPORT0.dat unreadable (a folder in its place): on a desktop the user is
+             told which file, it is logged and kept;
+  memo typed the user folder on a full disk, then read-only (mount namespaces; skipped where none
+             can be made): on a desktop the start tells that settings could not be saved, a memo
+             typed in the memo pad's stock memo is told as not saved, and once the folder can be
+             written the next save (3001 opened and closed) takes it to the store;
   copies     the copies of every start (User/_PORT, User/_CPORT/<day>) on a full disk (the user
              folder a small file system filled up, in a mount namespace; skipped where none can be
              made): the earlier copies stay whole;
@@ -171,6 +181,22 @@ class World:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         return True
 
+    def start_launcher_on_read_only(self, folder):
+        """The launcher in a mount namespace of its own where `folder` is mounted read-only (root
+        writes nothing there either); false when no such namespace can be made here."""
+        probe = subprocess.run(["unshare", "-m", "true"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        if probe.returncode != 0:
+            return False
+        password = self.password_file()
+        script = ('set -e; mount --bind "$FOLDER" "$FOLDER"; mount -o remount,bind,ro "$FOLDER"; '
+                  'exec "$TRADE/QBStarter" /id:demo "/pwdfile:$PWDFILE" /autostart')
+        env = dict(self.env, FOLDER=folder, TRADE=self.trade, PWDFILE=password)
+        self.processes.append(subprocess.Popen(
+            ["unshare", "-m", "--propagation", "private", "sh", "-c", script], cwd=self.trade, env=env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        return True
+
     def logs(self):
         """The launcher's log, the main program's debug output and the day's logs."""
         text = ""
@@ -231,10 +257,10 @@ class World:
         except OSError:
             return ""
 
-    def sign_on_to_frame(self):
-        """The launcher signs on; true once the frame is up, its start's dialog ended and its
-        window shown."""
-        self.start_launcher()
+    def sign_on_to_frame(self, start=None):
+        """The launcher signs on (started by `start`, or as usual); true once the frame is up, its
+        start's dialog ended and its window shown."""
+        (start or self.start_launcher)()
         if not wait(lambda: self.saw("Quillbarrow MainFrame ready"), LIMIT * 2):
             return False
         if not wait(lambda: self.saw("Quillbarrow InitInstance 2"), LIMIT):
@@ -394,7 +420,7 @@ def master_trials(install, checks, keep):
         checks.check(world, "the damaged code master is logged",
                      wait(lambda: world.saw("Code table data file ") and world.saw("smast.dat is damaged"), 20))
         checks.check(world, "the unreadable settings file is logged",
-                     wait(lambda: world.saw("The user settings file " + ini + " could not be read"), 20))
+                     wait(lambda: world.saw("The user file " + ini + " could not be read"), 20))
         time.sleep(2)
         checks.check(world, "the main program still runs", bool(world.programs("QBMain")))
         checks.check(world, "no crash report", not world.crash_reports())
@@ -690,6 +716,208 @@ def menu_trial(install, checks, keep):
             shutil.rmtree(out, ignore_errors=True)
 
 
+def type_stock_memo(world, text):
+    """Trading > Memo pad by its number, the drop-down part of its split button, the menu's one
+    entry (Stock memo), the text typed at the end of the memo's text in the memo window that
+    opens and its Confirm; true once that window is gone (the memo pad stays open)."""
+    if not world.open_by_number(7300):
+        return False
+    caption = []
+    wait(lambda: caption.append(monkey.active_caption(world.desk.grab(), world.frame_geometry())) or caption[-1],
+         20)
+    if not caption or caption[-1] is None:
+        return False
+    left, right, top, bottom = caption[-1]
+    time.sleep(1)
+    before = set(world.desk.windows("--class", "^QBMain$"))
+    world.desk.xdo("mousemove", "--sync", left + 4 + 20 + 120 - 6, bottom + 1 + 20 + 12, "click", 1)
+    if not wait(lambda: len(world.desk.popups()) == 1, 30):
+        return False
+    time.sleep(0.5)
+    mx, my, mw, mh = world.desk.geometry(world.desk.popups()[0])[:4]
+    world.desk.xdo("mousemove", "--sync", mx + mw // 2, my + mh // 2, "click", 1)
+    memo = []
+
+    def opened():
+        for w in world.desk.windows("--class", "^QBMain$"):
+            g = w not in before and world.desk.geometry(w)
+            if g and 150 <= g[2] < 600 and 100 <= g[3] < 600:
+                memo[:] = [w, g]
+                return True
+        return False
+
+    if not wait(opened, 60):
+        return False
+    time.sleep(1)
+    w, (x, y, width, height) = memo[0], memo[1][:4]
+    world.desk.xdo("mousemove", "--sync", x + width // 2, y + 60, "click", 1)
+    time.sleep(0.5)
+    world.desk.xdo("key", "ctrl+End")
+    world.desk.xdo("type", "--delay", 60, text)
+    time.sleep(0.5)
+    world.desk.xdo("mousemove", "--sync", x + width - 90, y + height - 17, "click", 1)  # Confirm
+    return wait(lambda: w not in world.desk.windows("--class", "^QBMain$"), 30)
+
+
+def memo_store_damage_trials(install, checks, keep):
+    """The memo store cut short inside its second memo, and of random bytes that hold a "/", each
+    with yesterday's backup holding both memos beside it; then a watch-list file that cannot be
+    read. On a desktop the user opens a screen with a stock-code editor (3001) and closes it: the
+    user is told, the damaged store is kept aside, and no memo is left in no file."""
+    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
+    desk = monkey.Desktop(out)
+    try:
+        if not desk.start():
+            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+        separator = "=" * 61
+        good = ("20240102@A000001/first memo\r\n%s\r\n"
+                "20240103@A000002/second memo, which the cut goes through\r\n%s\r\n" % (separator, separator)).encode()
+        yesterday = time.strftime("%Y%m%d", time.localtime(time.time() - 86400))
+        for name, damaged in (("memo-cut", good[:len(good) // 2]), ("memo-garbage", b"C?\xe1+/\xec\xbe garbage\n")):
+            world = World(install, name, keep, desk)
+            try:
+                user = os.path.join(world.trade, "User")
+                os.makedirs(user, exist_ok=True)
+                store = os.path.join(user, "PimMemo3.mno")
+                backup = os.path.join(user, yesterday + "_PimMemo3.bak")
+                with open(backup, "wb") as f:
+                    f.write(good)
+                with open(store, "wb") as f:
+                    f.write(damaged)
+                world.start_host()
+                up = world.sign_on_to_frame()
+                checks.check(world, "the frame comes up", up)
+                if not up:
+                    continue
+                shown = world.answer_boxes()
+                checks.check(world, "a screen with a stock-code editor opens", world.open_by_number(3001))
+                wait(lambda: world.boxes(), 20 if not shown else 3)
+                shown += world.answer_boxes()
+                checks.check(world, "the user is told in a box (boxes: %s)" % shown, bool(shown))
+                checks.check(world, "the screen closes", world.close_active_screen())
+                time.sleep(2)
+                checks.check(world, "the damaged store is logged with its path",
+                             world.saw("The user file %s could not be read (" % store))
+
+                def read(path):
+                    with open(path, "rb") as f:
+                        return f.read()
+
+                checks.check(world, "yesterday's backup is kept whole",
+                             os.path.isfile(backup) and read(backup) == good)
+                copies = glob.glob(os.path.join(user, "*_PimMemo3.bak"))
+                checks.check(world, "no backup is a copy of the damaged store",
+                             all(read(path) != damaged for path in copies))
+                aside = glob.glob(os.path.join(user, "*_PimMemo3.damaged*"))
+                checks.check(world, "the damaged store is kept aside (%s)" % aside,
+                             any(read(path) == damaged for path in aside))
+                now = read(store) if os.path.isfile(store) else b""
+                checks.check(world, "the store holds no memo of the damage (%r)" % now[:80],
+                             b"garbage" not in now and b"which the cut" not in now)
+                if name == "memo-cut":
+                    checks.check(world, "the store keeps the first memo", b"A000001/first memo" in now)
+            finally:
+                world.close()
+
+        # A watch-list file that cannot be read (a folder in its place: the trials may run as root).
+        world = World(install, "watch-list", keep, desk)
+        try:
+            groups = os.path.join(world.trade, "User", "port", "USERPORT0.dat")
+            if os.path.isfile(groups):
+                os.remove(groups)
+            os.makedirs(groups, exist_ok=True)
+            world.start_host()
+            up = world.sign_on_to_frame()
+            checks.check(world, "the frame comes up", up)
+            if up:
+                wait(lambda: world.boxes(), 20)
+                shown = world.answer_boxes()
+                checks.check(world, "the user is told in a box (boxes: %s)" % shown, bool(shown))
+                checks.check(world, "the unreadable watch list is logged with its path",
+                             world.saw("The user file %s could not be read (" % groups))
+                checks.check(world, "the watch-list file is kept", os.path.isdir(groups))
+        finally:
+            world.close()
+    finally:
+        desk.stop()
+        if not keep:
+            shutil.rmtree(out, ignore_errors=True)
+
+
+def memo_unwritable_trials(install, checks, keep):
+    """A memo typed when the user folder is on a full disk, and when it is read-only (each a mount
+    namespace of the launcher's own; skipped where none can be made): the user is told that the
+    memo was not saved, and once the folder can be written again the memo, kept in memory, reaches
+    the store with the next save (a screen with a stock-code editor opened and closed)."""
+    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
+    desk = monkey.Desktop(out)
+    try:
+        if not desk.start():
+            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+        for name in ("full", "read-only"):
+            world = World(install, "memo-" + name, keep, desk)
+            try:
+                user = os.path.join(world.trade, "User")
+                os.makedirs(user, exist_ok=True)
+                world.start_host()
+                start = (lambda: world.start_launcher_on_full(user)) if name == "full" else \
+                    (lambda: world.start_launcher_on_read_only(user))
+                if not start():
+                    print("skip memo-%s: the user folder needs a mount namespace (unshare -m), which this "
+                          "machine does not allow" % name, flush=True)
+                    continue
+                up = world.sign_on_to_frame(start=lambda: None)
+                checks.check(world, "the frame comes up", up)
+                if not up:
+                    continue
+                wait(lambda: world.boxes(), 20)
+                shown = world.answer_boxes()
+                checks.check(world, "the settings that could not be saved are told at the start (boxes: %s)" %
+                             shown, bool(shown))
+                checks.check(world, "a user file that could not be written is logged with its path",
+                             any("The user file %s/" % user in line and " could not be written (" in line
+                                 for line in world.logs().splitlines()))
+                pid = (world.programs("QBMain") or [0])[0]
+                inside = "/proc/%d/root%s" % (pid, user)
+                typed = type_stock_memo(world, "typed on a %s folder" % name)
+                checks.check(world, "a memo is typed and confirmed", typed)
+                told = wait(lambda: world.boxes(), 20)
+                shown = world.answer_boxes()
+                checks.check(world, "the memo that was not saved is told (boxes: %s)" % shown, told)
+                store = os.path.join(user, "PimMemo3.mno")
+                checks.check(world, "the memo store is logged with its path",
+                             world.saw("The user file %s could not be written (" % store))
+                # Room again: the filler goes, or the folder is mounted writable again.
+                if name == "full":
+                    os.remove(os.path.join(inside, ".filler"))
+                else:
+                    subprocess.run(["nsenter", "-t", str(pid), "-m", "mount", "-o", "remount,bind,rw", user],
+                                   check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                # The user opens a screen with a stock-code editor and closes it: the editor saves the
+                # memos as it ends.
+                checks.check(world, "a screen with a stock-code editor opens", world.open_by_number(3001))
+                time.sleep(2)
+                checks.check(world, "the screen closes", world.close_active_screen())
+                time.sleep(1)
+                world.answer_boxes()
+
+                def saved():
+                    try:
+                        with open(os.path.join(inside, "PimMemo3.mno"), "rb") as f:
+                            text = f.read()
+                    except OSError:
+                        return False
+                    return b"typed on a %s folder" % name.encode() in text
+
+                checks.check(world, "the memo reaches the store", wait(saved, 30))
+            finally:
+                world.close()
+    finally:
+        desk.stop()
+        if not keep:
+            shutil.rmtree(out, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -716,7 +944,7 @@ def main():
         print("skip memos, menu, tabs: no desktop to run on (%s missing; scripts/setup.sh installs them)" %
               ", ".join(missing), flush=True)
     else:
-        trials += [memo_trials, menu_trial, tab_list_trial]
+        trials += [memo_trials, menu_trial, tab_list_trial, memo_store_damage_trials, memo_unwritable_trials]
     threads = [threading.Thread(target=run, args=(t,)) for t in trials]
     for t in threads:
         t.start()

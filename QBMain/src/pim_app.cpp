@@ -3,6 +3,7 @@
 #include "pim_app.h"
 
 #include <dlfcn.h>
+#include <utility>
 
 #include <QApplication>
 
@@ -25,6 +26,7 @@
 #include "zelManage/zelmng.h"
 #include "zeldata/accinfo.h"
 #include "zelutil/syspath.h"
+#include "zelutil/userfiles.h"
 #include "zodori.h"
 
 namespace qbmain {
@@ -74,6 +76,9 @@ CPimApp* CPimApp::Instance() {
 
 bool CPimApp::InitInstance() {
     Debug("Quillbarrow InitInstance 1");
+    // The user files that cannot be read or written are told once the frame is up, not in boxes
+    // over the start: the notices wait until then.
+    held_user_file_teller_ = zelutil::SetUserFileTeller({});
     // The project of the command line, for the request library.
     project_ = ProjectFromCommandLine(command_line_);
     {
@@ -150,6 +155,7 @@ bool CPimApp::InitInstance() {
     // the frame has been painted on the screen, never before.
     const int start_page = ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000;
     frame_->RunWhenShown([this, start_page] {
+        if (held_user_file_teller_) zelutil::SetUserFileTeller(std::exchange(held_user_file_teller_, {}));
         if (frame_->ScreenManager() == nullptr) return;
         pal::TraceStep("QBMain start page opening");
         frame_->ScreenManager()->OpenScreen(0, start_page, 0, 1);

@@ -8,6 +8,7 @@
 
 #include "startup.h"
 #include "zelcore/zelcore.h"
+#include "zelutil/userfiles.h"
 
 namespace qbmain {
 
@@ -77,6 +78,8 @@ private:
     int screen_saver_minutes_ = 0;  // staff: the screen-saver time the idle lock keeps
     int refs_ = 1;
     bool preferences_read_ = false;  // the user's settings were read at the start
+    // The user-file notices' teller, taken away over the start and given back once the frame shows.
+    zelutil::UserFileTeller held_user_file_teller_;
     InstanceLock lock_;
     LauncherOnce launcher_;
     bool launch_after_signoff_ = false;

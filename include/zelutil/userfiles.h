@@ -31,8 +31,10 @@ QB_EXPORT void UserFileNotWritten(const std::string& path, int error, const std:
 QB_EXPORT void UserFileWritten(const std::string& path);
 
 // Shows a notice to the user; called on the reporting thread, so a teller that shows a window
-// does so from its event loop. Installing one hands it the notices that are waiting.
+// does so from its event loop. Installing one hands it the notices that are waiting; the one it
+// replaces comes back (a program that holds the notices over its start takes the teller away
+// and installs it again once its window is up).
 using UserFileTeller = std::function<void(const std::string& text)>;
-QB_EXPORT void SetUserFileTeller(UserFileTeller teller);
+QB_EXPORT UserFileTeller SetUserFileTeller(UserFileTeller teller);
 
 }  // namespace zelutil

@@ -115,23 +115,25 @@ TEST(ControlsOnADesktop, TheMemoListsTipShowsTheCellUnderThePointer) {
 }
 
 // A memo typed into a memo widget and confirmed while the disk is full (a file size limit of a
-// few bytes): the user is told that the memo was not saved, and it stays in memory; a memo typed
-// and confirmed once the disk has room takes both to the store.
+// few bytes): the user is told that the memo was not saved, and it stays in memory: opened again,
+// the widget shows it, and what the user adds once the disk has room takes the whole memo to the
+// store.
 TEST(ControlsOnADesktop, AMemoTypedOnAFullDiskIsToldAndSavedOnceTheDiskHasRoom) {
     QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     paltest::GuiApp();
     const std::string user = qbtest::MakeTempSubdir("User");
     zelcontrol::trading::SetUserFolderForTest(user);
     std::vector<std::string> boxes;
-    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+    // Every box is answered as the user would: OK, and Yes to the question whether to change the memo.
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
         boxes.emplace_back(text);
-        return pal::IDOK;
+        return (type & 0xF) == pal::MB_YESNO ? pal::IDYES : pal::IDOK;
     });
     ICexMemoMgr* memos = zelGetMemoMgr();
     memos->ClearMemos(1);
     memos->LoadMemoFile(1);
-    // Opens the code's memo of a day, clicks into its text, types and clicks Confirm, on a full disk
-    // when asked.
+    // Opens the code's memo of a day, clicks into its text, types at its end and clicks Confirm, on a
+    // full disk when asked.
     auto type = [&](const char* code, const std::string& text, bool onAFullDisk) {
         const pal::HWND hwnd = memos->OpenMemoWidgetOfDate(1, code, "20240102", 0, 120, 120, 260, 200);
         auto* widget = dynamic_cast<CCexMemoWidget*>(pal::CWnd::FromHandle(hwnd));
@@ -148,8 +150,10 @@ TEST(ControlsOnADesktop, AMemoTypedOnAFullDiskIsToldAndSavedOnceTheDiskHasRoom) 
         ASSERT_EQ(pal::CWnd::GetFocus(), &field);
         std::optional<qbtest::FullDisk> full;
         if (onAFullDisk) full.emplace();
+        const std::string before = widget->MemoText();
+        Desk().Key("ctrl+End");
         Desk().Type(text);
-        ASSERT_TRUE(paltest::WaitUntil([&] { return widget->MemoText() == text; }, kLong))
+        ASSERT_TRUE(paltest::WaitUntil([&] { return widget->MemoText() == before + text; }, kLong))
             << widget->MemoText();
         ClickAt(ScreenCentre(*widget, pal::RECT{client.right - 115, client.bottom - 30, client.right - 65,
                                                 client.bottom - 5}));  // Confirm
@@ -162,11 +166,9 @@ TEST(ControlsOnADesktop, AMemoTypedOnAFullDiskIsToldAndSavedOnceTheDiskHasRoom) 
     EXPECT_NE(boxes[0].find("memo could not be saved"), std::string::npos) << boxes[0];
     EXPECT_FALSE(std::filesystem::exists(store));
 
-    type("A000002", "typed with room", false);
+    type("A000001", " and typed with room", false);
     const std::string saved = qbtest::ReadFile(store);
-    EXPECT_NE(saved.find("A000001/typed on a full disk"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("A000002/typed with room"), std::string::npos) << saved;
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_NE(saved.find("A000001/typed on a full disk and typed with room"), std::string::npos) << saved;
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "memo_full_disk_failed");
     memos->CloseAllWidgets();
     pal::SetMessageBoxHook({});

@@ -117,16 +117,18 @@ void UserFileWritten(const std::string& path) {
     s.told.erase("f:" + path);
 }
 
-void SetUserFileTeller(UserFileTeller teller) {
+UserFileTeller SetUserFileTeller(UserFileTeller teller) {
     Notices& s = State();
     std::vector<std::string> waiting;
+    UserFileTeller previous;
     {
         pal::MutexLock lock(s.mutex);
-        s.teller = teller;
+        previous = std::exchange(s.teller, teller);
         if (teller) waiting = std::exchange(s.waiting, {});
     }
     for (const std::string& text : waiting)
         teller(text);
+    return previous;
 }
 
 }  // namespace zelutil

@@ -269,6 +269,9 @@ pal::LRESULT ncButton::DefWindowProc(pal::UINT message, pal::WPARAM wParam, pal:
         Invalidate(pal::FALSE);
         return r;
     }
+    // The button with the default mark is the dialog's default button, which Return presses.
+    if (message == pal::WM_GETDLGCODE)
+        return pal::DLGC_BUTTON | (default_ ? pal::DLGC_DEFPUSHBUTTON : pal::DLGC_UNDEFPUSHBUTTON);
     return pal::CButton::DefWindowProc(message, wParam, lParam);
 }
 

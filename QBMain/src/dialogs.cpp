@@ -129,17 +129,6 @@ pal::BOOL CSystemMessageBox::PreTranslateMessage(pal::MSG* msg) {
     ncButton* focused = at != buttons_.end() ? at->get() : nullptr;
     const bool shift = pal::GetKeyState(pal::VK_SHIFT) < 0;
     switch (msg->wParam) {
-        case pal::VK_RETURN: {
-            // Enter presses the button with the focus, else the default one.
-            const auto mark = std::find_if(buttons_.begin(), buttons_.end(),
-                                           [](const auto& button) { return button->IsDefault(); });
-            ncButton* button = focused != nullptr       ? focused
-                               : mark != buttons_.end() ? mark->get()
-                                                        : buttons_.front().get();
-            SendMessage(pal::WM_COMMAND, pal::MAKEWPARAM(button->GetDlgCtrlID(), pal::BN_CLICKED),
-                        static_cast<pal::LPARAM>(button->m_hWnd));
-            return pal::TRUE;
-        }
         case pal::VK_TAB:
         case pal::VK_LEFT:
         case pal::VK_UP:
@@ -513,21 +502,6 @@ pal::BOOL CReconnectDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
         return pal::TRUE;
     }
     return pal::CDialog::OnCommand(wParam, lParam);
-}
-
-pal::BOOL CReconnectDlg::PreTranslateMessage(pal::MSG* msg) {
-    // Enter presses the button with the focus, anywhere else OK, the dialog's default button (in
-    // the id field it moves on to the password). While the sign-off request waits, OK is disabled
-    // and Enter does nothing.
-    if (msg->message == pal::WM_KEYDOWN && msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN)) {
-        const pal::CWnd* focus = pal::CWnd::GetFocus();
-        if (focus == &cancel_)
-            SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
-        else if (ok_.IsWindowEnabled())
-            SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
-        return pal::TRUE;
-    }
-    return pal::CDialog::PreTranslateMessage(msg);
 }
 
 void CReconnectDlg::OnCancel() {

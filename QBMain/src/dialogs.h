@@ -104,7 +104,6 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
-    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
     void OnPaint() override;
 

@@ -41,7 +41,9 @@ machine meets them, and what the programs then tell is checked:
   update     an update whose file arrives damaged (its archive cut in half; an archive of other
              bytes than its check value names) from a download server on loopback: the launcher
              says that the update failed and the installation is unchanged, places nothing and
-             does not restart as after an update.
+             does not restart as after an update;
+  host       the local host killed in the middle of a session: the main program's frame says at
+             once that the prices it shows are not live, and the program stays.
 
 Without a desktop (Xvfb, openbox, xdotool, xprop) the desktop trials are skipped with a note.
 
@@ -678,6 +680,30 @@ def update_trials(install, checks, keep):
         world.close()
 
 
+def killed_host_trial(install, checks, keep):
+    """The host killed under a signed-on main program: its frame tells that the prices it shows
+    are not live."""
+    world = World(install, "host", keep)
+    try:
+        world.start_host()
+        world.start_launcher()
+        up = wait(lambda: world.saw("Quillbarrow MainFrame ready"), LIMIT * 2) and \
+            wait(lambda: world.saw("Quillbarrow InitInstance 2"), LIMIT)
+        checks.check(world, "the main program comes up", up)
+        if not up:
+            return
+        checks.check(world, "the prices are live while the host is there",
+                     not world.saw("Quillbarrow prices not live"))
+        world.host.kill()
+        world.host.wait(timeout=LIMIT)
+        checks.check(world, "the frame says the prices are not live",
+                     wait(lambda: world.saw("Quillbarrow prices not live"), LIMIT))
+        checks.check(world, "the main program still runs", bool(world.programs("QBMain")))
+        checks.check(world, "no crash report", not world.crash_reports())
+    finally:
+        world.close()
+
+
 def menu_trial(install, checks, keep):
     """A screen menu file nested 200,000 deep: the frame's menu opens by F10 and the program
     stays."""
@@ -938,7 +964,7 @@ def main():
         except Exception as error:  # a world that could not be made is a failure of its own
             errors.append("%s: %s" % (trial.__name__, error))
 
-    trials = [sign_on_trials, master_trials, copies_trial, update_trials]
+    trials = [sign_on_trials, master_trials, copies_trial, update_trials, killed_host_trial]
     missing = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if shutil.which(tool) is None]
     if missing:
         print("skip memos, menu, tabs: no desktop to run on (%s missing; scripts/setup.sh installs them)" %

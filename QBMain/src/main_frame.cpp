@@ -660,6 +660,10 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
                 locked_ = false;
                 locked_icon_.Close();
                 ShowWindow(pal::SW_RESTORE);
+                // Back as a restore brings it: in the foreground with the keys, which a window
+                // manager may otherwise leave on the window that had them while the frame was
+                // minimised.
+                SetForegroundWindow();
                 for (const pal::HWND hidden : std::exchange(locked_frames_, {}))
                     if (pal::CWnd* frame = pal::CWnd::FromHandle(hidden)) {
                         frame->ShowWindow(pal::SW_SHOW);

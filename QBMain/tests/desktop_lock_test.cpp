@@ -128,12 +128,14 @@ TEST_F(LockAndStrip, TheLockHoldsUntilThePasswordIsGiven) {
 }
 
 // Escape in the box that says the password is not correct closes the box only: the prompt stays,
-// and every screen of the locked frame is still open after the unlock.
+// and every screen of the locked frame is still open after the unlock, the screen that was active
+// before the lock active again, and the frame takes the keys (F10 opens its menu).
 TEST_F(LockAndStrip, KeysInTheLocksDialogsStayThere) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 0, qbdemo::kOrderScreen));        // Trading > Order
     ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));  // Trading > Order status
     const std::string open = OpenScreens();
+    const Caption active = ActiveScreen();
     ASSERT_NO_FATAL_FAILURE(Lock());
     const unsigned long prompt = OpenThePrompt();
     ASSERT_NE(prompt, 0u);
@@ -164,6 +166,17 @@ TEST_F(LockAndStrip, KeysInTheLocksDialogsStayThere) {
     }
     EXPECT_TRUE(desk_.Iconic(frame_));
     ASSERT_NO_FATAL_FAILURE(Unlock());
+    Settle(1000ms);
+    Shot("lock_12_unlocked");
+    const Caption again = ActiveScreen();
+    EXPECT_EQ(again.left, active.left);
+    EXPECT_EQ(again.top, active.top);
+    EXPECT_EQ(again.Width(), active.Width());
+    EXPECT_EQ(desk_.ActiveWindow(), frame_);
+    desk_.Key("F10");
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s)) << "F10 opened no menu";
+    desk_.Key("Escape");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
     ExpectStillOpen(open);
 }
 

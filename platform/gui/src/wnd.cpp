@@ -1984,6 +1984,13 @@ BOOL CWnd::IsWindowVisible() const {
     return TRUE;
 }
 
+namespace {
+
+// The control that had the focus of each disabled top-level window (its owner thread's).
+thread_local std::map<HWND, QPointer<QWidget>> t_focus_of_disabled;
+
+}  // namespace
+
 BOOL CWnd::EnableWindow(BOOL enable) {
     PAL_ASSERT_THREAD(m_hWnd == 0 || IsOwnerThread(), "a window is used on its owner thread only");
     if (m_hWnd == 0) return FALSE;
@@ -1993,8 +2000,32 @@ BOOL CWnd::EnableWindow(BOOL enable) {
         style_ &= ~WS_DISABLED;
     else
         style_ |= WS_DISABLED;
+    // A top-level window disabled (the owner of a modal dialog) keeps the control that has its
+    // focus, and gets it back when it is enabled again, to have when it is next activated. Qt
+    // would hand that focus on to the next control of the window that is still enabled as it
+    // disables them in turn: in a frame of screens another screen's, which then became the
+    // active screen at the frame's next activation.
+    const bool top = isWindow();
+    if (top && !enable) {
+        if (QWidget* focus = focusWidget()) {
+            t_focus_of_disabled[m_hWnd] = focus;
+            focus->clearFocus();
+        }
+    }
     setEnabled(enable != FALSE);
+    auto alive = alive_;
     WindowProc(WM_ENABLE, enable != FALSE, 0);
+    // After WM_ENABLE, whose handler may enable the windows that hold the control.
+    if (top && enable && *alive && m_hWnd != 0) {
+        const auto kept = t_focus_of_disabled.find(m_hWnd);
+        if (kept != t_focus_of_disabled.end()) {
+            const QPointer<QWidget> focus = kept->second;
+            t_focus_of_disabled.erase(kept);
+            if (focus && focus->window() == this && focus->isEnabled() && focus->isVisible() &&
+                focusWidget() == nullptr)
+                focus->setFocus(Qt::OtherFocusReason);
+        }
+    }
     return was_disabled;
 }
 

@@ -86,6 +86,7 @@ struct DamagedStore {
     std::function<void(const std::string& store)> make;
     bool unreadable;         // the user is told, and the store is never saved over
     bool needsNoReadRights;  // shown only by a user whom a file's mode keeps from reading it
+    bool damaged = false;    // lines that are no memos: the user is told, and the store kept aside
 };
 
 const std::string kSeparator(61, '=');
@@ -105,7 +106,7 @@ const DamagedStore kDamagedStores[] = {
      },
      true, true},
     {"Empty", [](const std::string& store) { qbtest::WriteFile(store, ""); }, false, false},
-    // Random bytes without a "/", so that no line of them reads as a memo.
+    // Random bytes without a "/": no line of them reads as a memo.
     {"RandomBytes",
      [](const std::string& store) {
          std::mt19937 random(7);
@@ -116,7 +117,7 @@ const DamagedStore kDamagedStores[] = {
          }
          qbtest::WriteFile(store, bytes);
      },
-     false, false},
+     false, false, true},
 };
 
 void PrintTo(const DamagedStore& c, std::ostream* os) {
@@ -203,8 +204,8 @@ TEST(CodeEditorOnADesktop, EnterOnTheAutoSearchListGoesOnToTheNextField) {
 
 // The user opens a screen with a stock-code editor, clicks into its code field and closes the
 // screen, with a store that cannot be read, an empty one or one of random bytes: a store that
-// cannot be read is not saved over and the user is told once; the last good backup stays, and
-// no backup of a bad store takes its place.
+// cannot be read is not saved over and the user is told once; one of random bytes is kept aside
+// and the user told; the last good backup stays, and no backup of a bad store takes its place.
 TEST_P(MemoStoreThroughACodeEditor, NeitherTheStoreNorTheLastGoodBackupIsLost) {
     QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     const DamagedStore& c = GetParam();
@@ -219,7 +220,6 @@ TEST_P(MemoStoreThroughACodeEditor, NeitherTheStoreNorTheLastGoodBackupIsLost) {
         return;
     paltest::GuiApp();
     zctest::EnableFrameworkLog();
-    zctest::DebugCapture debug;
     std::vector<std::string> boxes;
     pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
         boxes.emplace_back(text);
@@ -261,7 +261,16 @@ TEST_P(MemoStoreThroughACodeEditor, NeitherTheStoreNorTheLastGoodBackupIsLost) {
         }
         ASSERT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, kLong)) << "the user was not told";
         EXPECT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(debug.Contains("cannot be read"));
+        // The day's log names the store.
+        std::string logs;
+        for (const auto& entry : std::filesystem::directory_iterator(zctest::ChildTrade() + "/System/log"))
+            logs += qbtest::ReadFile(entry.path().string());
+        EXPECT_NE(logs.find(store + " could not be read"), std::string::npos) << logs;
+    } else if (c.damaged) {
+        ASSERT_TRUE(paltest::WaitUntil([&] { return !boxes.empty(); }, kLong)) << "the user was not told";
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("memo file was damaged"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(std::filesystem::exists(user + "/" + zelcontrol::trading::Today() + "_PimMemo3.damaged"));
     } else {
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     }

@@ -6,10 +6,13 @@
 
 #include "catalog.h"
 #include "cellclasses.h"
+#include "cellcontrols.h"
 #include "pal/controls/tabctrl.h"
+#include "zelLang/zelLang.h"
 #include "zelcontrol/tab.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
+#include "zelutil/zellog.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ constexpr pal::DWORD kContainerCellStyle =
 constexpr pal::DWORD kFinancialCellStyle = pal::WS_CHILD | pal::WS_VISIBLE;
 constexpr pal::UINT kTcmSetExtendedStyle = 0x1334;
 constexpr pal::UINT kColourNotice = 0x7EC;
+constexpr pal::UINT kNoSymbolNoticeId = 3009;  // below the cell ids, above the strip's
 
 bool IsOrderView(int id) {
     return id >= 3052 && id <= 3058;
@@ -41,6 +45,7 @@ CExtendWnd::~CExtendWnd() {
         if (cell) cell->DestroyWindow();
     cells_.clear();
     DestroyChartStrip();
+    if (notice_ != nullptr) ReleaseCellControl(notice_);
     ReleaseStrip();
 }
 
@@ -61,6 +66,10 @@ void CExtendWnd::PostNcDestroy() {
 
 int CExtendWnd::StripHeight() {
     return zelGetControlHeight(0) + 4;
+}
+
+int CExtendWnd::NoticeHeight() {
+    return zelGetControlHeight(0);
 }
 
 pal::CWnd* CExtendWnd::GetStripWnd() const {
@@ -104,6 +113,8 @@ void CExtendWnd::DestroyCells() {
         if (cell) cell->DestroyWindow();
     cells_.clear();
     DestroyChartStrip();
+    if (notice_ != nullptr) ReleaseCellControl(notice_);
+    notice_shown_ = false;
     tabs_.clear();
     ReleaseStrip();
     host_ = nullptr;
@@ -313,15 +324,57 @@ void CExtendWnd::LayoutCells() {
     if (m_hWnd == 0) return;
     pal::RECT rc;
     GetClientRect(&rc);
-    const int h = StripHeight();
     if (pal::CWnd* strip = GetStripWnd()) strip->MoveWindow(&rc, pal::TRUE);
     if (host_ == nullptr) return;
+    // A cell that shows a symbol's data shows nothing while the screen has none: the notice
+    // above it says so, and the cell moves down by its band.
+    const bool notice = ShowsNoSymbolNotice();
+    PlaceNoSymbolNotice(notice, rc.right - rc.left);
+    const int h = StripHeight() + (notice ? NoticeHeight() : 0);
     const int index = host_->GetTabIndex(report_code_);
     if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
     const int id = tabs_[static_cast<std::size_t>(index)];
     pal::CWnd* current = id == kChartStripTabId ? static_cast<pal::CWnd*>(chart_strip_.get()) : GetCellOf(id);
     if (current != nullptr)
         current->SetWindowPos(nullptr, 0, h, rc.right - rc.left, rc.bottom - rc.top - h, 0);
+}
+
+bool CExtendWnd::ShowsNoSymbolNotice() const {
+    if (host_ == nullptr) return false;
+    const char* symbol = host_->GetSymbol();
+    if (symbol != nullptr && *symbol != '\0') return false;
+    const int index = host_->GetTabIndex(report_code_);
+    if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
+    const int id = tabs_[static_cast<std::size_t>(index)];
+    return GetCellOf(id) != nullptr && TabShowsSymbol(id);
+}
+
+void CExtendWnd::OnSymbolChanged() {
+    LayoutCells();
+}
+
+// The notice is a label in the band under the strip, over the strip's window (which spans the
+// client), made the first time it is needed.
+void CExtendWnd::PlaceNoSymbolNotice(bool shown, int width) {
+    if (shown && notice_ == nullptr &&
+        !CreateCellLabelEx(&notice_, this, kNoSymbolNoticeId, pal::RECT{0, 0, 0, 0},
+                           EXLC("No symbol: choose a symbol in any screen and this screen shows it"), 0))
+        notice_ = nullptr;
+    if (notice_ != nullptr) {
+        pal::CWnd* label = notice_->GetWnd();
+        if (shown) {
+            notice_->SetBackColor(zelGetColor2(1, 0));
+            notice_->SetForeColor(zelGetColor2(2, 0));
+            notice_->SetIndent(8);
+            label->SetWindowPos(pal::wndTop, 0, StripHeight(), width, NoticeHeight(), pal::SWP_SHOWWINDOW);
+        } else {
+            label->ShowWindow(pal::SW_HIDE);
+        }
+    }
+    if (shown == notice_shown_ || host_ == nullptr) return;
+    notice_shown_ = shown;
+    ZLOG(kZelTabLog, ZELWEXLOG_TRACE, "tab screen %d no-symbol notice %s", host_->GetScreenNumber(),
+         shown ? "shown" : "gone");
 }
 
 void CExtendWnd::OnGlobalCode(const CodeEditItem* record, int kind) {

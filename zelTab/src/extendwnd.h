@@ -14,8 +14,9 @@
 #include "pal/wnd.h"
 
 namespace zelcontrol {
+class ILabelEx;
 class ITabCtrlEx;
-}
+}  // namespace zelcontrol
 class CZovChart;
 
 inline constexpr int kTabStripId = 3000;
@@ -51,6 +52,11 @@ public:
     void SelectTabWithParams(int index, const std::string& params);
     pal::BOOL ActivateCell(int id);
     void LayoutCells();
+    // The screen's symbol changed: the no-symbol notice comes or goes with it.
+    void OnSymbolChanged();
+    // Whether the notice that the screen has no symbol shows above the current cell: that cell
+    // shows a symbol's data and the screen has none.
+    bool ShowsNoSymbolNotice() const;
     void OnGlobalCode(const CodeEditItem* record, int kind);
     void ResetStripFont();
     // A new cell for an outside caller, who owns it; null for an id without a caption or class,
@@ -68,6 +74,8 @@ public:
     CZovChart* GetChartStrip() const { return chart_strip_.get(); }
     // The strip's height: the standard control height and 4.
     static int StripHeight();
+    // The height of the no-symbol notice's band between the strip and the cell.
+    static int NoticeHeight();
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;
@@ -89,6 +97,8 @@ private:
     int TabIndexAt(int position) const;
     // Puts the strip's selection on the tab at list index `index`.
     void PutStripOn(int index);
+    // Shows the no-symbol notice across the client's `width` under the strip, or hides it.
+    void PlaceNoSymbolNotice(bool shown, int width);
     bool MakeChartStrip();
     void DestroyChartStrip();
 
@@ -105,4 +115,7 @@ private:
     // The chart strip, made the first time its tab is shown, owned here; not one of the cells.
     std::unique_ptr<CZovChart> chart_strip_;
     bool delete_when_gone_ = false;
+    // The no-symbol notice, made when first shown, owned here; whether it shows.
+    zelcontrol::ILabelEx* notice_ = nullptr;
+    bool notice_shown_ = false;
 };

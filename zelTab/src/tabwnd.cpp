@@ -334,6 +334,15 @@ pal::LRESULT CTabWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPA
                 zelcontrol::PrintScreenWindow(zelcontrol::EnclosingFrame(this));
                 return 0;
             }
+            // Apply the global codes: a symbol published by another screen (global code 0)
+            // becomes this screen's. An empty code leaves the symbol as it is: a cleared code
+            // publishes no symbol.
+            if (wParam == 2) {
+                std::string code;
+                if (IGlobal* global = vdd_GetIGlobal()) global->GetGlobalCode(0, code);
+                if (!code.empty()) SetSymbol(code.c_str());
+                return 0;
+            }
             break;
         case pal::WM_SYSCOLORCHANGE: {
             InitTRColor();
@@ -586,6 +595,7 @@ void CTabWnd::SetSymbol(const char* code) {
         cell->SetCode(symbol_.c_str());
     QB_SetScreenSymbol(m_hWnd, symbol_.c_str());
     RecalcLayout();
+    if (container_) container_->OnSymbolChanged();
 }
 
 void CTabWnd::OnGlobalCode(void* data, int kind) {
@@ -595,7 +605,14 @@ void CTabWnd::OnGlobalCode(void* data, int kind) {
         if (pal::CWnd* parent = pal::CWnd::FromHandle(parent_))
             parent->SendMessage(WM_ZELTAB_GLOBALCODE, 1, reinterpret_cast<pal::LPARAM>(item));
     } else if (kind == 2) {
+        // A symbol the user chose in one of the screen's cells: the screen shows it, and it
+        // becomes the global symbol that the other open screens are told to apply, as a code
+        // dropped on a screen is.
+        const std::string before = symbol_;
         SetSymbol(item->code.c_str());
+        if (symbol_ == before || symbol_.empty()) return;
+        if (IGlobal* global = vdd_GetIGlobal()) global->SetGlobalCode(0, symbol_.c_str());
+        if (pal::CWnd* parent = pal::CWnd::FromHandle(parent_)) parent->SendMessage(pwctl::UM_LINKCODE, 0, 0);
     } else if (kind == 10) {
         if (container_) container_->SetAccountText(item->account);
     }

@@ -225,17 +225,25 @@ TEST(TabScreen, ACellIsMadeOnceAndReadsItsSettingsOnItsFirstShowingOnly) {
     EXPECT_EQ(quote->commands, 1);
     EXPECT_EQ(CountingCell::Made()[3014]->commands, 0);
 
-    // The strip is the standard control height and 4; the shown cell fills the rest.
+    // The strip is the standard control height and 4; the shown cell fills the rest. Without a
+    // symbol the notice that says so takes a control's height under the strip, above the cell.
     const int strip = zelGetControlHeight(0) + 4;
     EXPECT_EQ(strip, 29);
     pal::RECT client;
     container->GetClientRect(&client);
-    pal::RECT rc;
-    quote->GetWindowRect(&rc);
-    container->ScreenToClient(&rc);
-    EXPECT_EQ(rc.top, strip);
-    EXPECT_EQ(rc.bottom, client.bottom);
-    EXPECT_EQ(rc.right - rc.left, client.right);
+    const auto cell_top = [&] {
+        pal::RECT rc;
+        quote->GetWindowRect(&rc);
+        container->ScreenToClient(&rc);
+        EXPECT_EQ(rc.bottom, client.bottom);
+        EXPECT_EQ(rc.right - rc.left, client.right);
+        return rc.top;
+    };
+    EXPECT_TRUE(container->ShowsNoSymbolNotice());
+    EXPECT_EQ(cell_top(), strip + zelGetControlHeight(0));
+    s.tab->SetSymbol("005930");
+    EXPECT_FALSE(container->ShowsNoSymbolNotice());
+    EXPECT_EQ(cell_top(), strip);
 }
 
 // A cell whose window cannot be made: the cell shown before stays, except under a financial
@@ -483,6 +491,46 @@ TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
     EXPECT_EQ(s.tab->GetSymbolTabFlag(), 0);
     s.tab->SetTabState(1, 0);
     EXPECT_EQ(s.tab->GetSymbolTabFlag(), 1);
+}
+
+// A symbol published by another screen reaches the tab screen as the frame's "apply the global
+// codes": it takes global code 0, and a cleared code leaves its symbol. A symbol the user picks in
+// one of its cells becomes global code 0 and the frame is asked to have the open screens apply it;
+// a pick of the symbol it already shows asks nothing. News follows no symbol: no notice over it.
+TEST(TabScreen, ThePublishedSymbolIsAppliedAndAPickedOneIsPublished) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    Screen s(0);
+    IGlobal* global = vdd_GetIGlobal();
+    ASSERT_NE(global, nullptr);
+    struct Step {
+        const char* global;  // global code 0 when the frame says to apply the codes
+        const char* symbol;  // the screen's symbol after it
+    };
+    for (const Step& step : {Step{"005930", "005930"}, Step{"", "005930"}, Step{"000660", "000660"}}) {
+        SCOPED_TRACE(step.global);
+        global->SetGlobalCode(0, step.global);
+        s.tab->SendMessage(ROLBASE_UM_SCREENCOMMAND, 2, 0);
+        EXPECT_STREQ(s.tab->GetSymbol(), step.symbol);
+    }
+    EXPECT_FALSE(s.tab->GetContainer()->ShowsNoSymbolNotice());
+
+    global->ClearGlobalCode();
+    CodeEditItem item;
+    item.code = "035420";
+    s.tab->OnGlobalCode(&item, 2);
+    std::string code;
+    global->GetGlobalCode(0, code);
+    EXPECT_EQ(code, "035420");
+    ASSERT_EQ(s.parent.MessagesOf(pwctl::UM_LINKCODE).size(), 1u);
+    EXPECT_EQ(s.parent.MessagesOf(pwctl::UM_LINKCODE)[0].wParam, 0u);
+    s.tab->OnGlobalCode(&item, 2);
+    EXPECT_EQ(s.parent.MessagesOf(pwctl::UM_LINKCODE).size(), 1u);
+
+    Screen news(1);  // News first
+    EXPECT_STREQ(news.tab->GetSymbol(), "");
+    EXPECT_FALSE(news.tab->GetContainer()->ShowsNoSymbolNotice());
 }
 
 // The frame hands a colour change to each screen window alone; the tab screen passes it on to the

@@ -447,6 +447,10 @@ pal::LRESULT QMDITrFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal:
         if (wParam == 1 && lParam != 0) PublishCodes(reinterpret_cast<const void*>(lParam));
         return 0;
     }
+    if (message == UM_LINKCODE && wParam == 0) {
+        ApplyCodes(true);
+        return 0;
+    }
     // The frame's size and link commands go to the screen it holds.
     if (message == pal::WM_COMMAND) {
         const pal::WPARAM command = wParam & 0xFFFF;
@@ -466,12 +470,17 @@ void QMDITrFrame::PublishCodes(const void* record) {
         global->SetGlobalCode(1, item->account.c_str());
     }
     // Every other screen reads the codes, as a dropped code reaches them.
+    ApplyCodes(false);
+}
+
+void QMDITrFrame::ApplyCodes(bool own_too) {
     const pal::HWND own = GetScreenWnd();
     std::vector<pal::HWND> screens;
     ITrManager* manager = pwctl_TrManager();
     for (int i = 0; i < manager->GetCount(); ++i) {
         const TrEntry e = manager->GetAt(i);
-        if (e.kind == TRKIND_SCREEN && e.window != own && e.frame != m_hWnd) screens.push_back(e.window);
+        if (e.kind == TRKIND_SCREEN && (own_too || (e.window != own && e.frame != m_hWnd)))
+            screens.push_back(e.window);
     }
     for (const pal::HWND wnd : screens)
         if (pal::CWnd* w = pal::CWnd::FromHandle(wnd)) w->SendMessage(ROLBASE_UM_SCREENCOMMAND, 2, 0);

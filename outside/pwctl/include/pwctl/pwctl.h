@@ -19,6 +19,9 @@ namespace pwctl {
 // Kinds in the TR manager.
 inline constexpr int TRKIND_FRAME = 1;
 inline constexpr int TRKIND_SCREEN = 3;
+// Message to a screen's frame, (0, 0): the global codes were set for its screen (a symbol chosen
+// in it, a code dropped on it) and the frame has every open screen apply them.
+inline constexpr pal::UINT UM_LINKCODE = 0x464;
 
 struct TrEntry {
     pal::HWND window = 0;
@@ -107,6 +110,8 @@ public:
 protected:
     // Message 9445 of a tab screen (wParam 1, lParam its CodeEditItem): the record's code and
     // account become global codes 0 and 1, and every other open screen applies the codes.
+    // UM_LINKCODE (0, 0) from the held screen or a code dropped on it: the global codes are set,
+    // and every open screen, this frame's with them, applies them.
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
     void OnSize(pal::UINT type, int cx, int cy) override;
     void OnDestroy() override;
@@ -116,6 +121,9 @@ private:
     bool CreateFrame(pal::CMDIFrameWnd* main, const char* title, const pal::RECT& rect);
     void ReleaseScreen();
     void PublishCodes(const void* record);
+    // The open screens apply the global codes (screen command 2): every one, or every one but
+    // this frame's.
+    void ApplyCodes(bool own_too);
 
     HTBI htbi_ = 0;
     zelcore::IZelScreen* screen_ = nullptr;

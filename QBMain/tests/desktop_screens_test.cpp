@@ -12,6 +12,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -467,6 +469,124 @@ TEST_F(MarketScreens, TheEditFieldDialogOpensOverItsScreenAndHandsTheActivationB
         Shot(std::string("screens_field_closed_") + close.name);
         Settle(500ms);
     }
+}
+
+// The figures drawn in `area` of a picture, read as a row of glyphs: the runs of columns with
+// ink (what stands out from the area's commonest colour), and of them the ones nearly as tall as
+// the tallest, which are digits and the slash between two figures (commas and points are short).
+// A row or column inked from end to end is a line of the grid and no glyph's. A figure shown whole
+// has all its digits; a figure cut at its left has lost some.
+int DigitsIn(const QImage& shown, const QRect& area) {
+    std::map<QRgb, int> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++seen[shown.pixel(x, y)];
+    if (seen.empty()) return 0;
+    const QRgb ground = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    const auto inked = [&](int x, int y) {
+        const QRgb c = shown.pixel(x, y);
+        return std::max({std::abs(qRed(c) - qRed(ground)), std::abs(qGreen(c) - qGreen(ground)),
+                         std::abs(qBlue(c) - qBlue(ground))}) > 80;
+    };
+    std::vector<bool> row_line(static_cast<std::size_t>(area.height()));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int n = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += inked(x, y) ? 1 : 0;
+        row_line[static_cast<std::size_t>(y - area.top())] = n * 10 >= area.width() * 9;
+    }
+    std::vector<int> heights;  // of each run of inked columns
+    int top = -1, bottom = -1;
+    for (int x = area.left(); x <= area.right() + 1; ++x) {
+        int column_top = -1, column_bottom = -1, n = 0;
+        for (int y = area.top(); x <= area.right() && y <= area.bottom(); ++y)
+            if (!row_line[static_cast<std::size_t>(y - area.top())] && inked(x, y)) {
+                if (column_top < 0) column_top = y;
+                column_bottom = y;
+                ++n;
+            }
+        if (n * 10 >= area.height() * 9) column_top = -1;  // a line of the grid
+        if (column_top >= 0) {
+            top = top < 0 ? column_top : std::min(top, column_top);
+            bottom = std::max(bottom, column_bottom);
+        } else if (top >= 0) {
+            heights.push_back(bottom - top + 1);
+            top = bottom = -1;
+        }
+    }
+    if (heights.empty()) return 0;
+    const int tallest = *std::max_element(heights.begin(), heights.end());
+    return static_cast<int>(
+        std::count_if(heights.begin(), heights.end(), [&](int h) { return h * 10 >= tallest * 7; }));
+}
+
+// The digits of a price as the screens write it, with two decimals.
+int PriceDigits(float price) {
+    return static_cast<int>(std::to_string(static_cast<long long>(price)).size()) + 2;
+}
+
+// The current-price screen's Details tab, clicked, shows the prices of its symbol whole: the day's
+// high and low, the ceiling and floor, and each price of the trade-by-price list have all their
+// digits, where six-figure prices used to lose their first ones to the width of their cells.
+TEST_F(MarketScreens, TheDetailsTabShowsItsPricesWhole) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(PickSymbol());  // 000660, whose prices have six figures
+    const int quotes = HostCount("subject=jxiis.stk.curr");
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
+    ASSERT_TRUE(WaitHostCount("subject=jxiis.stk.curr", quotes + 1)) << host_->Out();
+    const Caption screen = ActiveScreen();
+    const int tab_y = screen.Middle() + 32;
+    desk_.Click(screen.left + 105, tab_y);  // the Details tab
+    ASSERT_TRUE(WaitHostCount("subject=jxiis.stk.curr", quotes + 2)) << host_->Out();
+    // The cell under the tabs: six rows of statistics in six columns, then the trade bars left and
+    // the trade-by-price list right, under a row of its own and its heading.
+    const int top = tab_y + 11, width = screen.Width();
+    const QImage shown = Steady(QRect(screen.left, top, width, 12 * 25));
+    Shot("screens_11_details");
+
+    // The symbol's prices, from the host's reply.
+    const std::string fixtures = qbtest::MakeTempSubdir("details");
+    qbdemo::WriteMarketFixtures(fixtures);
+    const std::vector<std::string> replies = FixtureRecords(fixtures + "/rq/jxiis.stk.curr");
+    std::size_t k = 0;
+    while (k < qbdemo::DemoStocks().size() && qbdemo::DemoStocks()[k].code != std::string("000660"))
+        ++k;
+    ASSERT_LT(k, replies.size());
+    const std::string& reply = replies[k];
+    struct Pair {
+        const char* name;
+        int row;
+        std::size_t first, second;  // the prices' places in the reply
+    };
+    for (const Pair& pair : {Pair{"high/low", 0, 674, 678}, Pair{"ceiling/floor", 1, 646, 650}}) {
+        SCOPED_TRACE(pair.name);
+        // The second column of statistics holds the pair: the two prices and the slash between.
+        const QRect cell(screen.left + width / 6 + 3, top + 25 * pair.row + 2, width / 6 - 6, 20);
+        EXPECT_EQ(DigitsIn(last_, cell), PriceDigits(BigEndianFloat(reply, pair.first)) +
+                                             PriceDigits(BigEndianFloat(reply, pair.second)) + 1);
+    }
+    // The list's price column: from the list's left to the first line of the grid right of it.
+    const int list_left = screen.left + width / 2 - 1, heading = top + 6 * 25 + 1 + 25;
+    int prices = 0;
+    for (int row = 0; row < 11; ++row) {
+        const int y = heading + 25 * (row + 1);
+        int right = list_left + 8;
+        const auto line = [&](int x) {
+            for (int dy = 2; dy < 23; ++dy)
+                if (std::abs(qGray(last_.pixel(x, y + dy)) - qGray(last_.pixel(x - 1, y + dy))) < 20)
+                    return false;
+            return true;
+        };
+        while (right < list_left + width / 4 && !line(right))
+            ++right;
+        const int digits = DigitsIn(last_, QRect(list_left + 2, y + 2, right - list_left - 4, 21));
+        if (digits == 0) continue;
+        ++prices;
+        EXPECT_EQ(digits, 8) << "the price of row " << row << " is not whole";
+    }
+    EXPECT_GE(prices, 5) << "the trade-by-price list shows fewer than five prices";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 
 #include "../controls/calendar.h"
 #include "../controls/colourpicker.h"
+#include "../controls/groupbutton.h"
+#include "../controls/grpbtn.h"
 #include "../controls/matrix.h"
 #include "../trading/priceeditor.h"
 #include "../trading/volumeeditor.h"
@@ -77,12 +79,21 @@ public:
     PopupFrame() : HostWindow(420, 260, QPoint(200, 150), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE) {}
 };
 
-pal::POINT CentreOf(pal::CWnd& wnd) {
-    pal::RECT rc{};
-    wnd.GetClientRect(&rc);
+// The screen point in the middle of `rc` (client coordinates of `wnd`; its client area when
+// empty).
+pal::POINT CentreOf(pal::CWnd& wnd, pal::RECT rc = {}) {
+    if (rc.right == rc.left) wnd.GetClientRect(&rc);
     pal::POINT at{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
     wnd.ClientToScreen(&at);
     return at;
+}
+
+template <typename Window>
+bool AnyShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* wnd = dynamic_cast<Window*>(w); wnd != nullptr && wnd->IsWindow() && wnd->IsWindowVisible())
+            return true;
+    return false;
 }
 
 struct Popup {
@@ -143,7 +154,7 @@ void ActivateOtherProgramOver(const Popup& p, PopupFrame& frame, unsigned long o
 }
 
 // Each pop-up that closes when the program loses the activation: the matrix picker, the colour
-// picker, the price and volume selections and both calendars.
+// picker, the group button's drop window, the price and volume selections and both calendars.
 TEST(PopupsOnADesktop, AnotherProgramActivatedClosesThePopup) {
     QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     paltest::GuiApp();
@@ -177,6 +188,14 @@ TEST(PopupsOnADesktop, AnotherProgramActivatedClosesThePopup) {
                                  pal::RECT{10, 100, 170, 124}, &frame, 74));
     volume->SetEditorStyle(1);
 
+    // A group button whose row shows Buy only: its more button opens the drop window.
+    CGroupButton group;
+    const int buy = group.GetItemTextWidth("Buy");
+    ASSERT_TRUE(group.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
+                             pal::RECT{200, 60, 200 + buy + 2 + 20, 80}, &frame, 75));
+    group.SetItemsText("$Buy;$Sell;$Hold");
+    ASSERT_TRUE(group.IsCut());
+
     CCalendarCtrl day;
     ASSERT_TRUE(day.Create(frame.m_hWnd));
     CCalendarCtrl2 period(2);
@@ -186,6 +205,10 @@ TEST(PopupsOnADesktop, AnotherProgramActivatedClosesThePopup) {
     const std::vector<Popup> popups{
         {"matrix picker", CentreOf(*matrix), {}, [&] { return matrix->Picker() != nullptr; }},
         {"colour picker", CentreOf(colour), {}, [&] { return colour.IsPopupOpen() != pal::FALSE; }},
+        {"group button's drop window",
+         CentreOf(group, pal::RECT{buy + 2, 0, buy + 22, 20}),
+         {},
+         [] { return AnyShown<CGrpBtnSelectWnd>(); }},
         {"price selection",
          CentreOf(*price->PopupButton()),
          {},
@@ -213,6 +236,46 @@ TEST(PopupsOnADesktop, AnotherProgramActivatedClosesThePopup) {
     volume_unknown->Release();
     price_unknown->Release();
     matrix_iface->GetUnknown()->Release();
+}
+
+// The program hears of each change of its activation once: a switch between two of its own
+// windows is none, another program's activation is one (FALSE), the way back another (TRUE).
+TEST(PopupsOnADesktop, EachChangeOfTheProgramsActivationIsHeardOnce) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    auto& desk = qbdesktop::Desk();
+    OtherProgram program;
+    const std::optional<unsigned long> other = program.Window();
+    ASSERT_TRUE(other.has_value()) << "xlogo did not show";
+    struct Heard : PopupFrame {
+        std::vector<pal::WPARAM> heard;
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == pal::WM_ACTIVATEAPP) heard.push_back(wParam);
+            return PopupFrame::WindowProc(message, wParam, lParam);
+        }
+    } first, second;
+    second.MoveWindow(700, 150, 420, 260);
+    ASSERT_TRUE(paltest::ShowAndExpose(first));
+    ASSERT_TRUE(paltest::ShowAndExpose(second));
+    const auto activate = [&](unsigned long window) {
+        desk.Xdotool("windowactivate --sync " + std::to_string(window));
+    };
+    const auto wait = [&](const std::function<bool()>& done) {
+        return paltest::WaitUntil(done, static_cast<int>(kPopupWait.count()) * 1000);
+    };
+    activate(first.winId());
+    ASSERT_TRUE(wait([&] { return first.isActiveWindow(); }));
+    first.heard.clear();
+    second.heard.clear();
+    activate(second.winId());
+    ASSERT_TRUE(wait([&] { return second.isActiveWindow(); }));
+    activate(*other);
+    ASSERT_TRUE(wait([&] { return !first.heard.empty() && !second.heard.empty(); }));
+    activate(first.winId());
+    ASSERT_TRUE(wait([&] { return first.heard.size() == 2 && second.heard.size() == 2; }));
+    const std::vector<pal::WPARAM> away_and_back{pal::FALSE, pal::TRUE};
+    EXPECT_EQ(first.heard, away_and_back);
+    EXPECT_EQ(second.heard, away_and_back);
 }
 
 // Tab in a price editor's field goes to its popup button when the button is shown, and past a

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qbtest.h"
+#include "zelutil/userfiles.h"
 #include "zodori.h"
 
 TEST(ZoDoriGlobal, CodesArraysAndKeys) {
@@ -72,6 +74,24 @@ TEST(ZoDoriTitleTable, ReadsKindsFlagsAndReloads) {
     ASSERT_EQ(tit->GetList().size(), 1u);
     EXPECT_EQ(tit->GetList()[0].number, 2000);
     zodori::SetProgramFolder("");
+}
+
+// The frame's place that cannot be written (a file stands where the user folder should be) is
+// refused and the user told once which folder could not be written.
+TEST(ZoDoriSettings, AFramePlaceThatCannotBeWrittenIsTold) {
+    const std::string folder = qbtest::MakeTempSubdir("settings");
+    qbtest::WriteFile(folder + "/User", "a file in the folder's place");
+    zodori::SetProgramFolder(folder);
+    std::vector<std::string> told;
+    zelutil::SetUserFileTeller([&](const std::string& text) { told.push_back(text); });
+    const pal::RECT placed{10, 20, 810, 620};
+    EXPECT_EQ(vdd_SetMainFrmRect(&placed), 0);
+    EXPECT_EQ(vdd_SetMainFrmRect(&placed), 0);
+    zelutil::SetUserFileTeller({});
+    zodori::SetProgramFolder("");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("settings could not be saved in " + folder + "/User"), std::string::npos)
+        << told[0];
 }
 
 TEST(ZoDoriSettings, ReadsTheUserFileAndKeepsTheBroadcastPair) {

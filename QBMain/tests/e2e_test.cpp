@@ -1013,7 +1013,7 @@ static bool ShowsTheDialog(const QImage& screen, const qbdesktop::WindowGeometry
 
 // The frame's own controls on a desktop without a taskbar, by the user's keys and clicks: a
 // screen number typed into the frame's box opens that screen; the View menu tiles the screens
-// and cascades them, each keeping its size; Setup's User Information and Preferences show their
+// and cascades them inside the frame; Setup's User Information and Preferences show their
 // dialogs, and a preference changed there is kept; the screen lock leaves its way back in view,
 // and that way asks for the password.
 TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAWayBack) {
@@ -1062,8 +1062,8 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     ASSERT_TRUE(WaitDebug("Quillbarrow screen 2000 from a message; open 1000,2000", 0s)) << Debug();
     desk.Grab(shots, "frame_01_by_number");
 
-    // View: the tiles one above another, then the cascade, which keeps the tiled sizes and steps
-    // each screen one title bar down and right.
+    // View: the tiles one above another, then the cascade, which gives the screens one size that
+    // keeps them inside the frame and steps each screen one title bar down and right.
     const auto menu_command = [&](const std::string& keys) {
         desk.Xdotool("windowactivate --sync " + std::to_string(frame));
         desk.Key("F10");
@@ -1083,9 +1083,12 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     desk.Grab(shots, "frame_02_cascade");
     const auto cascade = Arranged(Debug(), "cascade");
     ASSERT_EQ(cascade.size(), 2u) << Debug();
+    // One size, each inside the client the tiles spanned.
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(cascade[i].width, tiled[i].width) << i;
-        EXPECT_EQ(cascade[i].height, tiled[i].height) << i;
+        EXPECT_EQ(cascade[i].width, cascade[0].width) << i;
+        EXPECT_EQ(cascade[i].height, cascade[0].height) << i;
+        EXPECT_GE(cascade[i].x, tiled[0].x) << i;
+        EXPECT_LE(cascade[i].x + cascade[i].width, tiled[0].x + tiled[0].width) << i;
     }
     const int dx = cascade[1].x - cascade[0].x, dy = cascade[1].y - cascade[0].y;
     EXPECT_GT(std::abs(dx), 10);

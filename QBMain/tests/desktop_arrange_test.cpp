@@ -88,11 +88,10 @@ void ExpectOneSizeInside(const std::vector<WindowGeometry>& screens, const QRect
 
 // The View menu: the screens cascade inside the client at one size, also after a tiling; they
 // tile one above another (the menu worked by the mouse) and side by side, filling the client
-// area; a back screen comes
-// forward by its caption and is maximised, restored, moved, sized by its edge and closed; the
-// minimised screens line up along the bottom; "Close All Screen" closes them. The order status,
-// opened again and maximised, shows a day of orders longer than it: its grid scrolls and its
-// account box chooses.
+// area; a back screen comes forward by its caption and is maximised, restored, moved, sized by
+// its edge and closed; the minimised screens line up along the bottom; "Close All Screen" closes
+// them. The order status, opened again and maximised, shows a day of orders longer than it: its
+// grid scrolls and its account box chooses.
 TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     // A day of orders longer than the order status shows.
     qbdemo::WriteOrderFixtures(fixtures_, 30);

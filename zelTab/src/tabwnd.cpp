@@ -338,9 +338,26 @@ pal::LRESULT CTabWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPA
             // becomes this screen's. An empty code leaves the symbol as it is: a cleared code
             // publishes no symbol.
             if (wParam == 2) {
-                std::string code;
-                if (IGlobal* global = vdd_GetIGlobal()) global->GetGlobalCode(0, code);
-                if (!code.empty()) SetSymbol(code.c_str());
+                IGlobal* global = vdd_GetIGlobal();
+                if (global == nullptr) return 0;
+                // The codes are the publisher's, and the screens told after this one read them
+                // too: a cell that puts its new symbol into the store (the financial chart clears
+                // it first) must not take the published account with it, so the store is put back
+                // as it was read.
+                std::vector<std::string> codes;
+                for (std::string code; global->GetGlobalCode(static_cast<int>(codes.size()), code) != 0;)
+                    codes.push_back(code);
+                if (codes.empty() || codes[0].empty()) return 0;
+                SetSymbol(codes[0].c_str());
+                std::vector<std::string> now;
+                for (std::string code; now.size() < codes.size() &&
+                                       global->GetGlobalCode(static_cast<int>(now.size()), code) != 0;)
+                    now.push_back(code);
+                if (now != codes) {
+                    global->ClearGlobalCode();
+                    for (std::size_t i = 0; i < codes.size(); ++i)
+                        global->SetGlobalCode(static_cast<int>(i), codes[i].c_str());
+                }
                 return 0;
             }
             break;

@@ -142,6 +142,9 @@ void CFnSummaryWnd::Layout(int cx, int cy) {
     if (m_pExcel != nullptr) m_pExcel->GetWnd()->MoveWindow(excel_left, y, 2 * g + 16, h);
     if (m_pUnit != nullptr) m_pUnit->GetWnd()->MoveWindow(excel_left - g - 120, y, 120, h);
     if (m_pGrid && m_pGrid->IsWindow()) {
+        // The summary's own rule for a narrow screen: below kWideWidth it shows the first six
+        // periods only, sharing its width out among the columns it shows, with no scroll bar
+        // for the seventh and eighth; a screen made that wide shows all eight.
         const int wide = cx < kWideWidth ? 0 : m_pGrid->GetColWidth(8);
         m_pGrid->SetColWidth(9, wide);
         m_pGrid->SetColWidth(10, wide);

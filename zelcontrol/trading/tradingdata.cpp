@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "../controls/calendar.h"
@@ -256,6 +257,17 @@ void TellUserFileNotice(const std::string& text) {
     zelutil::SetUserFileTeller(&TellUserFileNotice);
     return true;
 }();
+
+// The teller is this library's code, kept by zelutil, which outlives it: a process that unloads
+// this library (a dialog library loaded and closed again) takes the teller back as it goes, or
+// zelutil would keep a function of unmapped code. A teller installed in its place stays.
+struct UserFileTellerRemoval {
+    ~UserFileTellerRemoval() {
+        zelutil::UserFileTeller current = zelutil::SetUserFileTeller({});
+        const auto* const fn = current.target<void (*)(const std::string&)>();
+        if (fn == nullptr || *fn != &TellUserFileNotice) zelutil::SetUserFileTeller(std::move(current));
+    }
+} g_userFileTellerRemoval;
 
 }  // namespace
 

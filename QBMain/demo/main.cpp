@@ -526,6 +526,10 @@ int Demo(const std::string& out) {
         }
     }
     if (Stopped()) return 128 + stop.Signal();
+    // The notice of the last picture taken says where the demo's picture went: it is the demo's,
+    // and goes before the program is left to the user.
+    if (const pal::HWND notice = pal::FindWindow("QBCaptureNotice", "Screen Capture"))
+        pal::PostMessage(notice, pal::WM_CLOSE, 0, 0);
     std::fflush(stdout);
     for (const std::string& what : missed)
         std::fprintf(stderr, "qbmain_demo: no picture of the %s\n", what.c_str());

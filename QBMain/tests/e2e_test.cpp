@@ -263,6 +263,13 @@ TEST_F(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
         EXPECT_TRUE(fs::exists(shots_ + "/pictures/" + picture)) << picture;
     PumpUntil([] { return false; }, 2s);
     EXPECT_TRUE(pal::Process::IsAlive(demo_));
+    // The notices of the demo's own pictures are gone when the program is left to the user.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return qbtest::ReadFile(said_).find("the program stays open for you") != std::string::npos; },
+        60s))
+        << qbtest::ReadFile(said_);
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Windows("^Screen Capture$").empty(); }, 30s))
+        << "the demo's capture notice is left open";
     // While it waits for the user to close the program the demo sleeps: a few seconds of waiting
     // cost it a small part of one processor.
     const auto cpu_seconds = [&] {

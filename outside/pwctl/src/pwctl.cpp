@@ -124,7 +124,25 @@ void SetCount(pal::HWND wnd, int count) {
 
 // The notice that tells the user where the last capture went. It does not wait for an answer:
 // the picture is already kept, and a capture taken again while it shows gives it the new file's
-// name instead of stacking boxes over the frame.
+// name instead of stacking boxes over the frame. It is a window of the message layer as well,
+// titled as it is, so that the program that asked for the capture by a message (the demo takes
+// its pictures so) can close it with WM_CLOSE once it has its picture.
+class CaptureNoticeBox final : public QMessageBox, public pal::MessageTarget {
+public:
+    explicit CaptureNoticeBox(QWidget* owner)
+        : QMessageBox(QMessageBox::Information, "Screen Capture", QString(), QMessageBox::Ok, owner) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowModality(Qt::NonModal);
+        CreateHandle("QBCaptureNotice", "Screen Capture");
+    }
+    ~CaptureNoticeBox() override { DestroyHandle(); }
+
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM, pal::LPARAM) override {
+        if (msg == pal::WM_CLOSE) close();
+        return 0;
+    }
+};
+
 QPointer<QMessageBox>& CaptureNotice() {
     static QPointer<QMessageBox> notice;
     return notice;
@@ -133,13 +151,8 @@ QPointer<QMessageBox>& CaptureNotice() {
 void TellCaptureSaved(const std::string& path) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
     QPointer<QMessageBox>& notice = CaptureNotice();
-    if (notice.isNull()) {
-        // Owned by the frame (deleted with it, or when the user closes it).
-        notice = new QMessageBox(QMessageBox::Information, "Screen Capture", QString(), QMessageBox::Ok,
-                                 pal::CWnd::FromHandle(MainFrameWindow()));
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->setWindowModality(Qt::NonModal);
-    }
+    // Owned by the frame (deleted with it, or when the user closes it).
+    if (notice.isNull()) notice = new CaptureNoticeBox(pal::CWnd::FromHandle(MainFrameWindow()));
     notice->setText("The screen capture was saved as\n" + QString::fromStdString(path) +
                     "\nand put on the clipboard.");
     notice->show();

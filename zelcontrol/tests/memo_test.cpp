@@ -552,6 +552,24 @@ TEST_F(MemoTest, DayMonthAndLatestQueries) {
     EXPECT_EQ(groups[0].records.size(), 2u);
 }
 
+// A code that no table holds (a memo note's stand-in code) keeps its memos; its latest memo is the
+// one GetMemo finds and a save replaces, though the lists that filter by table leave it out.
+TEST_F(MemoTest, TheLatestMemoOfACodeNoTableHoldsIsFound) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    m.SetMemoOfDate(1, "A999990", "20240102", "older");
+    m.SetMemoOfDate(1, "A999990", "20240105", "kept");
+    std::string text, day;
+    EXPECT_EQ(m.GetLatestMemo(1, "A999990", &text, &day), 1);
+    EXPECT_EQ(text + day, "kept20240105");
+    m.SetCurrentDate("20240105");
+    EXPECT_EQ(m.GetMemo(1, "A999990", &text), 1);
+    EXPECT_EQ(text, "kept");
+    std::vector<MemoRecord> list;
+    m.GetMemosByCode("A999990", &list);
+    EXPECT_TRUE(list.empty());
+}
+
 TEST_F(MemoTest, ServerChangesAreAppliedSavedOnceAndAnnounced) {
     qbtest::WriteFile(Path("PimMemo3.mno"),
                       Entry("20240102", "A000001", "mine") + Entry("20240103", "A000002", "x"));

@@ -641,7 +641,13 @@ int CCexMemoMgr::GetLatestMemo(std::uint64_t sel, const char* code, std::string*
     if (!MemoMode(sel)) return 1;
     if (m_loaded == 0) LoadMemoFile(sel);
     std::vector<MemoRecord> list;
-    GetMemosByCode(Str(code), &list);
+    // A named code's memos are looked up by the code alone, as GetMemo looks one up: a code that
+    // no loaded table holds (a memo note's stand-in code among them) keeps its memos, and a note
+    // opened on it must show the memo its save would replace, not an empty text.
+    if (const std::string named = Str(code); named.empty())
+        GetMemosByCode(named, &list);
+    else if (const auto it = m_byCode.find(named); it != m_byCode.end())
+        list = it->second.records;
     const MemoRecord* best = nullptr;
     long bestDay = -1;
     for (const MemoRecord& r : list) {

@@ -261,8 +261,6 @@ TEST_F(DrawList, ItsOwnScrollBarScrollsTheRows) {
     zctest::SaveArtefact(paltest::Grab(*list), "drawlist_scrolled");
 }
 
-}  // namespace
-
 // An owner set in place of the parent goes before the list: the list paints and clicks without
 // asking or telling anyone, and nothing of the gone window is read (its storage is taken over at
 // once, as the heap may do).
@@ -284,3 +282,5 @@ TEST_F(DrawList, NothingOfAnOwnerThatWentIsRead) {
     EXPECT_TRUE(parent.paints.empty());
     EXPECT_TRUE(parent.clicks.empty());
 }
+
+}  // namespace

@@ -374,9 +374,9 @@ std::string OrderPage(const std::vector<DemoOrder>& orders, Keep keep) {
     return head.Bytes() + rows;
 }
 
-std::string Notice(const DemoOrder& o) {
+std::string Notice(const DemoOrder& o, char type) {
     Record n(430);
-    n.Text(2, kDemoUser).I32(67, 1).Text(71, o.account).Byte(81, o.action).I32(82, o.key).I32(94, o.orderNo);
+    n.Text(2, kDemoUser).I32(67, 1).Text(71, o.account).Byte(81, type).I32(82, o.key).I32(94, o.orderNo);
     n.Text(98, o.symbol).Byte(118, ' ').Byte(119, o.side).I32(120, o.volume).I32(128, o.price);
     // The time: the order's (its change's) for a record the account has not heard of, the
     // cancel's for a cancel.
@@ -810,18 +810,21 @@ void OrderDesk::Take(const std::string& block) {
         o.price = placed->price;
         book_.push_back(o);
         placed_.push_back(o.orderNo);
-        Tell(o);
+        Tell(o, o.action);
         return;
     }
     const std::optional<OrderAmendment> amendment = ReadAmendmentBlock(block);
     DemoOrder* order = amendment ? Current(amendment->orderNo) : nullptr;
     if (order == nullptr || order->open <= 0) return;  // nothing left to change or cancel
     if (amendment->kind == 'F') {
-        order->action = 'F';
+        // The order ends: its current record (the change's, for a changed order) is cancelled and
+        // told as an order notice of that record, type 'D' with status '4', which is how the
+        // order views learn of an order's end (the unmatched orders drop it). A notice typed 'F'
+        // or 'f' is a fill's: it would only update the row.
         order->status = '4';
         order->open = 0;
         order->cancelTime = Now();
-        Tell(*order);
+        Tell(*order, 'D');
         return;
     }
     // A change: the order's open volume moves to a new record of the order (a new key) at the
@@ -839,7 +842,7 @@ void OrderDesk::Take(const std::string& block) {
     changed.price = amendment->price;
     changed.status = '5';
     book_.push_back(changed);
-    Tell(changed);
+    Tell(changed, changed.action);
 }
 
 bool OrderDesk::Fill(std::int32_t orderNo) {
@@ -848,13 +851,13 @@ bool OrderDesk::Fill(std::int32_t orderNo) {
     order->matched += order->open;
     order->open = 0;
     order->status = '2';
-    Tell(*order);
+    Tell(*order, order->action);
     return true;
 }
 
-void OrderDesk::Tell(const DemoOrder& record) {
+void OrderDesk::Tell(const DemoOrder& record, char type) {
     WriteBook(fixtures_, book_);
-    notices_.emplace_back(record.account, Notice(record));
+    notices_.emplace_back(record.account, Notice(record, type));
 }
 
 std::string TradeSubject(const DemoStock& stock) {

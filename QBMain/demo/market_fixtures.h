@@ -80,7 +80,7 @@ struct DemoOrder {
     std::int32_t volume = 0, price = 0;  // price in hundredths
     std::int32_t matched = 0, open = 0;
     char status = '0';       // '0' open, '1' partly matched, '2' matched, '4' cancelled, '5' changed
-    char action = 'D';       // 'D' new, 'G' change, 'F' cancel
+    char action = 'D';       // 'D' new, 'G' change
     std::string cancelTime;  // a cancelled order's
 };
 
@@ -120,7 +120,9 @@ public:
 
 private:
     void Take(const std::string& block);
-    void Tell(const DemoOrder& record);
+    // Tells the record's account of it by a notice of the given type ('D' an order's new state,
+    // 'G' its change).
+    void Tell(const DemoOrder& record, char type);
     // The current record of an order; null for an order the desk does not know.
     DemoOrder* Current(std::int32_t orderNo);
     std::string Now() const;

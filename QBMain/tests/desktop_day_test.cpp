@@ -221,8 +221,9 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 // order-number heading both ways; the order's price changed in place from its Change cell with
 // the PIN, and the row showing the host's change; its details by a double click, the grid's menu
 // by a right click; a cancel from its Cancel cell with the PIN and the row finished by the host's
-// cancel, the view staying the active screen after each confirmation; the screen locked and
-// unlocked; the log-out.
+// cancel, the view staying the active screen after each confirmation; the unmatched orders
+// dropping each cancelled order as the host tells of it; the screen locked and unlocked; the
+// log-out.
 TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);  // Trading > Order
@@ -270,6 +271,43 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
     Settle(1500ms);
     Shot("day_12_unmatched");
+    const Caption unmatched = ActiveScreen();
+    // The unmatched orders' inquiries the host received so far (query kind '2' at offset 49).
+    const auto unmatched_inquiries = [&] {
+        int n = 0;
+        for (int i = 1; fs::exists(requests_ + "/jxvds.order.status.inq." + std::to_string(i)); ++i) {
+            const std::string asked =
+                qbtest::ReadFile(requests_ + "/jxvds.order.status.inq." + std::to_string(i));
+            if (asked.size() > 49 && asked[49] == '2') ++n;
+        }
+        return n;
+    };
+    // The rows the unmatched orders show, from the first down, 25 pixels each.
+    const auto unmatched_rows = [&](const QImage& image) {
+        const QRect band(unmatched.left + 4, unmatched.Middle() + 132, 600, 25);
+        int n = 0;
+        for (; n < 8; ++n) {
+            const QImage row = image.copy(band.translated(0, 25 * n));
+            bool ink = false;
+            for (int y = 3; y < 22 && !ink; ++y)
+                for (int x = 0; x < row.width() && !ink; ++x)
+                    ink = row.pixel(x, y) != row.pixel(0, 2);
+            if (!ink) break;
+        }
+        return n;
+    };
+    // The placed order, and three of the morning's open orders (KBANK's, PTT's and the partly
+    // matched one).
+    int rows_shown = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Shot("day_12_unmatched");
+            return (rows_shown = unmatched_rows(last_)) == 4;
+        },
+        30s))
+        << rows_shown << " rows";
+    const int unmatched_asked = unmatched_inquiries();
+    ASSERT_GE(unmatched_asked, 1);
 
     // The order status view: the Cancel cell of the first row (the newest order, the one just
     // placed), the PIN, and the cancel at the host.
@@ -471,6 +509,22 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
             return !change_button(last_, 2) && !change_button(last_, 4);
         },
         30s));
+
+    // The unmatched orders, brought to the front by their caption, have dropped the three
+    // cancelled orders as the host told of each (the changed one among them), without being
+    // asked again: the partly matched order is left.
+    desk_.Click(unmatched.left + 150, unmatched.Middle());
+    ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().top == unmatched.top; }, 30s));
+    int rows_left = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_19_unmatched_after_the_cancels");
+            return (rows_left = unmatched_rows(last_)) == 1;
+        },
+        30s))
+        << rows_left << " rows";
+    EXPECT_EQ(unmatched_inquiries(), unmatched_asked);
 
     // The screen lock from the keyboard (Setup, its marked letter L); the window manager brings
     // the frame back and the unlock is asked; the right password opens it.

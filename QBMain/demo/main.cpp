@@ -184,7 +184,11 @@ std::string LatestPng(const std::string& folder) {
     return latest;
 }
 
-// The start page: the market at a glance and the day's news lines.
+// The start page: the market at a glance and the day's news lines. It is the broker's web page,
+// served from the broker's server and shown in a browser view: its colours are the page's own
+// and stay as they are when the user switches the program's colour look in the preferences, as
+// with any page the browser view shows (the look colours the program's windows; nothing hands
+// it to a page). This one is dark.
 std::string StartPage() {
     std::string rows;
     for (const qbdemo::DemoStock& s : qbdemo::DemoStocks()) {

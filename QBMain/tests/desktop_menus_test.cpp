@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -279,6 +280,58 @@ TEST_F(FrameMenu, ThePreferencesSwitchTheColourTheme) {
     Shot("menus_theme_switched");
     for (std::size_t i = 0; i < after.size(); ++i)
         EXPECT_NE(after[i], before[i]) << places[i].name << " stayed " << std::hex << before[i];
+}
+
+// The accounts screen's totals row under the portfolio, open while the user switches from the dark
+// look to the light one in the preferences: its texts are redrawn for the light look's grey and
+// read on it, as they did on the dark look's.
+TEST_F(FrameMenu, TheAccountsTotalsReadInTheLookSwitchedTo) {
+    constexpr std::uint32_t kAccountsScreen = 7007;
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.portfolio.info.inq parts=", 1)) << host_->Out();
+    Settle(1500ms);
+    const Caption screen = ActiveScreen();
+    // The "Total" cell of the totals row, at the bottom of the screen over the account column
+    // (inside its borders), and how far its darkest or lightest pixel lies from its background.
+    const QRect total(screen.left + 46, screen.Middle() + 583, 68, 19);
+    const auto contrast = [&](const QImage& shot) {
+        const QImage cell = shot.copy(total);
+        const int ground = qGray(cell.pixel(1, 1));
+        int most = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                most = std::max(most, std::abs(qGray(cell.pixel(x, y)) - ground));
+        return most;
+    };
+    Shot("menus_totals_dark");
+    const QRgb dark_ground = last_.pixel(total.left() + 1, total.top() + 1);
+    ASSERT_GE(contrast(last_), 100) << "the totals do not read in the dark look";
+
+    ASSERT_NO_FATAL_FAILURE(ChooseByKeys("Right Return"));  // Preferences, the first of Setup
+    ASSERT_TRUE(desk_.WaitWindow("^Preferences$", 30s)) << Log();
+    Settle();
+    desk_.Key("Tab Tab space");  // the theme box, the third
+    Settle(300ms);
+    desk_.Key("Return");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Windows("^Preferences$").empty(); }, 30s));
+    // The totals row takes the light look's background, then its texts read on it.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Shot("menus_totals_light");
+            return qGray(last_.pixel(total.left() + 1, total.top() + 1)) > qGray(dark_ground) + 60;
+        },
+        30s))
+        << "the totals row kept the dark look";
+    int seen = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("menus_totals_light");
+            return (seen = contrast(last_)) >= 100;
+        },
+        20s))
+        << "the totals differ from their background by " << seen << " grey levels";
 }
 
 // The account-password field of Change Sign-on looks disabled while it is (its box cleared): its

@@ -136,6 +136,10 @@ void CAccSumGrid::ApplyColors() {
             if (-r > GetTH_NumberRows()) continue;
             QuickSetBorderColor(c, r, &m_gridPen);
             QuickSetBackColor(c, r, zelGetColor2(5, 0));
+            // The views write their totals in the theme's text colour of the time (colour 2): a
+            // text left in the old theme's colour would not read on the new background (white on
+            // the light look's grey). The views colour their signed totals again after this.
+            QuickSetTextColor(c, r, zelGetColor2(2, 0));
         }
     }
     RedrawAll();

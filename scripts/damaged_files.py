@@ -54,6 +54,7 @@ folder). Prints one line per check and ends with 0 when every check held.
 
 import argparse
 import bz2
+import contextlib
 import functools
 import glob
 import http.server
@@ -373,6 +374,22 @@ class Checks:
                 print("---- logs of %s ----\n%s\n----" % (world.name, world.logs()[-4000:]), flush=True)
 
 
+@contextlib.contextmanager
+def a_desktop(keep):
+    """A desktop of the trial's own (Xvfb and openbox), stopped when the trial ends; its folder
+    stays with --keep."""
+    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
+    desk = monkey.Desktop(out)
+    try:
+        if not desk.start():
+            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+        yield desk
+    finally:
+        desk.stop()
+        if not keep:
+            shutil.rmtree(out, ignore_errors=True)
+
+
 def sign_on_trials(install, checks, keep):
     """The host key, then the registry, in one world."""
     world = World(install, "sign-on", keep)
@@ -434,11 +451,7 @@ def master_trials(install, checks, keep):
 def memo_trials(install, checks, keep):
     """The memo store unreadable, emptied and of random bytes, each with two memos in yesterday's
     backup beside it: a screen with a stock-code editor opened from its number and closed."""
-    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
-    desk = monkey.Desktop(out)
-    try:
-        if not desk.start():
-            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+    with a_desktop(keep) as desk:
         separator = "=" * 61
         memos = ("first memo", "second memo")
         good = "20240102@A000001/%s\r\n%s\r\n20240103@A000002/%s\r\n%s\r\n" % (
@@ -486,10 +499,6 @@ def memo_trials(install, checks, keep):
                 checks.check(world, "a backup still holds both memos", bool(kept))
             finally:
                 world.close()
-    finally:
-        desk.stop()
-        if not keep:
-            shutil.rmtree(out, ignore_errors=True)
 
 
 def copies_trial(install, checks, keep):
@@ -579,11 +588,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 def tab_list_trial(install, checks, keep):
     """The tab-screen list of random bytes: on a desktop the user types a tab screen's number into
     the frame's screen box, twice."""
-    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
-    desk = monkey.Desktop(out)
-    try:
-        if not desk.start():
-            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+    with a_desktop(keep) as desk:
         world = World(install, "tab-list", keep, desk)
         try:
             listed = os.path.join(world.trade, "System", "tabscreens.ini")
@@ -609,10 +614,6 @@ def tab_list_trial(install, checks, keep):
             checks.check(world, "no crash report", not world.crash_reports())
         finally:
             world.close()
-    finally:
-        desk.stop()
-        if not keep:
-            shutil.rmtree(out, ignore_errors=True)
 
 
 def update_trials(install, checks, keep):
@@ -707,11 +708,7 @@ def killed_host_trial(install, checks, keep):
 def menu_trial(install, checks, keep):
     """A screen menu file nested 200,000 deep: the frame's menu opens by F10 and the program
     stays."""
-    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
-    desk = monkey.Desktop(out)
-    try:
-        if not desk.start():
-            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+    with a_desktop(keep) as desk:
         world = World(install, "menu", keep, desk)
         try:
             with open(os.path.join(world.trade, "System Data", "screentitle.dat"), "w") as f:
@@ -736,10 +733,6 @@ def menu_trial(install, checks, keep):
             checks.check(world, "no crash report", not world.crash_reports())
         finally:
             world.close()
-    finally:
-        desk.stop()
-        if not keep:
-            shutil.rmtree(out, ignore_errors=True)
 
 
 def type_stock_memo(world, text):
@@ -790,11 +783,7 @@ def memo_store_damage_trials(install, checks, keep):
     with yesterday's backup holding both memos beside it; then a watch-list file that cannot be
     read. On a desktop the user opens a screen with a stock-code editor (3001) and closes it: the
     user is told, the damaged store is kept aside, and no memo is left in no file."""
-    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
-    desk = monkey.Desktop(out)
-    try:
-        if not desk.start():
-            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+    with a_desktop(keep) as desk:
         separator = "=" * 61
         good = ("20240102@A000001/first memo\r\n%s\r\n"
                 "20240103@A000002/second memo, which the cut goes through\r\n%s\r\n" % (separator, separator)).encode()
@@ -864,10 +853,6 @@ def memo_store_damage_trials(install, checks, keep):
                 checks.check(world, "the watch-list file is kept", os.path.isdir(groups))
         finally:
             world.close()
-    finally:
-        desk.stop()
-        if not keep:
-            shutil.rmtree(out, ignore_errors=True)
 
 
 def memo_unwritable_trials(install, checks, keep):
@@ -875,11 +860,7 @@ def memo_unwritable_trials(install, checks, keep):
     namespace of the launcher's own; skipped where none can be made): the user is told that the
     memo was not saved, and once the folder can be written again the memo, kept in memory, reaches
     the store with the next save (a screen with a stock-code editor opened and closed)."""
-    out = tempfile.mkdtemp(prefix="qb-damaged-desk-")
-    desk = monkey.Desktop(out)
-    try:
-        if not desk.start():
-            raise RuntimeError("no desktop (Xvfb and openbox) could be started")
+    with a_desktop(keep) as desk:
         for name in ("full", "read-only"):
             world = World(install, "memo-" + name, keep, desk)
             try:
@@ -938,10 +919,6 @@ def memo_unwritable_trials(install, checks, keep):
                 checks.check(world, "the memo reaches the store", wait(saved, 30))
             finally:
                 world.close()
-    finally:
-        desk.stop()
-        if not keep:
-            shutil.rmtree(out, ignore_errors=True)
 
 
 def main():

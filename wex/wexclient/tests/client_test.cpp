@@ -74,6 +74,17 @@ protected:
         EXPECT_EQ(client->SendZovRQ(wnd.hwnd(), 0, subject, "abc", 3, 0, 5, -1, rqFlag, &id), pal::S_OK);
         return id;
     }
+    // The server queues `n` publications of `subject` for the client, numbered on from `next`
+    // ("r0000", "r0001", ...).
+    void QueuePublications(const char* subject, int n, int& next) {
+        for (int i = 0; i < n; ++i) {
+            MEM_PB_HEAD pb{};
+            std::strcpy(pb.szSubject, subject);
+            pb.lDataLen = std::snprintf(pb.szData, sizeof pb.szData, "r%04d", next++);
+            std::int32_t count = 0;
+            ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+        }
+    }
     // The server hands a reply part for the last request to the client's queue.
     void Reply(std::int32_t part, const std::vector<std::uint8_t>& data, std::int32_t flags = 0) {
         auto slot = std::make_unique<MEM_RP_SLOT>();
@@ -622,15 +633,7 @@ TEST_F(ClientTest, PublicationsAreTakenInOrderFromBothMappingsOverSeveralTurns) 
     std::int32_t id = 0;
     ASSERT_EQ(client->SendZovSB(wnd.hwnd(), 0, "q.order", wexcli::SB_IMMEDIATE, &id), pal::S_OK);
     int next = 0;
-    const auto add = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            MEM_PB_HEAD pb{};
-            std::strcpy(pb.szSubject, "q.order");
-            pb.lDataLen = std::snprintf(pb.szData, sizeof pb.szData, "r%04d", next++);
-            std::int32_t count = 0;
-            ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
-        }
-    };
+    const auto add = [&](int n) { QueuePublications("q.order", n, next); };
     std::vector<std::string> got;
     wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
         const auto* d = reinterpret_cast<const wexcli::PB_DELIVERY*>(m.lParam);
@@ -665,15 +668,7 @@ TEST_F(ClientTest, ThePumpTimerTakesWhatANoticeLeftBehindAndCountsIt) {
     ASSERT_TRUE(pal::KillTimer(queue.GetNotifyWnd(), wexcli::CMngQClient::kPumpTimerId));
     const auto tick = [&] { queue.NotifyWndProc(pal::WM_TIMER, wexcli::CMngQClient::kPumpTimerId, 0); };
     int next = 0;
-    const auto add = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            MEM_PB_HEAD pb{};
-            std::strcpy(pb.szSubject, "q.left");
-            pb.lDataLen = std::snprintf(pb.szData, sizeof pb.szData, "r%04d", next++);
-            std::int32_t count = 0;
-            ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
-        }
-    };
+    const auto add = [&](int n) { QueuePublications("q.left", n, next); };
     std::vector<std::string> got;
     wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
         const auto* d = reinterpret_cast<const wexcli::PB_DELIVERY*>(m.lParam);

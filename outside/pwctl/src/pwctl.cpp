@@ -191,12 +191,17 @@ std::string CaptureFile(const QImage& image) {
 // chosen from a menu whose windows have just closed: the display server leaves what they covered
 // as it was until the windows under them draw themselves again, and a picture read at once shows
 // the menus. The program first waits for the server to have carried out everything asked of it
-// (the menus' closing among it) and draws again what the server then says was uncovered.
+// (the menus' closing among it). The server's notices of what was uncovered may not have been
+// read yet on a busy machine, so the program's windows then draw themselves whole, and the
+// picture is read once the server holds that drawing.
 QImage DesktopPicture() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return {};
     if (QMessageBox* notice = CaptureNotice().data(); notice != nullptr && notice->isVisible())
         notice->hide();
+    QGuiApplication::sync();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) top->repaint();
     QGuiApplication::sync();
     QImage image = screen->grabWindow(0).toImage();
     if (image.isNull() || image.size().isEmpty()) {

@@ -29,6 +29,7 @@
 #include "wexclient/mng_sb.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
+#include "wexshare/records.h"
 #include "zelutil/syspath.h"
 
 namespace {
@@ -569,11 +570,15 @@ TEST_F(EndToEnd, PacedPublicationsAllReachTheWindowInOrder) {
 
 // Bursts of market data, 100 records each, sent by the host every millisecond from a thread of
 // the test, reach the window whole and in order, each taken off the queue by its own notice: the
-// client's pump timer, the safety net for a notice that never came, takes none.
+// client's pump timer, the safety net for a notice that never came, takes none. The bursts
+// together stay within one of the client's queue mappings, so that a client slowed down by a busy
+// machine or a sanitizer falls behind without its queue running full (records past a full queue
+// are dropped by design).
 TEST_F(EndToEnd, BurstsEveryMillisecondAreTakenByTheirNoticesNotByThePumpTimer) {
     Connect();
     constexpr int kBurst = 100;
-    constexpr int kBursts = 600;
+    constexpr int kBursts = 50;
+    static_assert(kBurst * kBursts < wexshare::PB_RECORDS);
     std::vector<std::string> got;
     got.reserve(static_cast<std::size_t>(kBurst) * kBursts);
     wexe2e::Inbox inbox("bursts");

@@ -111,7 +111,8 @@ TEST(DialogKeysOnADesktop, ReturnPressesTheDefaultButton) {
         std::thread user([&] {
             for (const Step& step : c.steps) {
                 std::optional<unsigned long> window = desk.WaitWindow(step.title, kKeysWait, ::getpid());
-                if (!window || !qbdesktop::WaitFor([&] { return desk.ActiveWindow() == *window; }, kKeysWait)) {
+                if (!window ||
+                    !qbdesktop::WaitFor([&] { return desk.ActiveWindow() == *window; }, kKeysWait)) {
                     trouble = "no active window " + step.title + " for \"" + step.keys + "\"";
                     break;
                 }
@@ -120,7 +121,8 @@ TEST(DialogKeysOnADesktop, ReturnPressesTheDefaultButton) {
             // Whatever came of the keys, the dialog ends: Escape while it stays open.
             const std::string first = c.steps.front().title;
             for (int tries = 0; tries < 3; ++tries) {
-                if (qbdesktop::WaitFor([&] { return desk.Windows(first, ::getpid()).empty(); }, kKeysWait)) break;
+                if (qbdesktop::WaitFor([&] { return desk.Windows(first, ::getpid()).empty(); }, kKeysWait))
+                    break;
                 if (trouble.empty()) trouble = "the dialog stayed open";
                 if (auto box = desk.Windows(kMismatch, ::getpid()); !box.empty())
                     desk.Xdotool("windowactivate --sync " + std::to_string(box.front()));

@@ -28,9 +28,7 @@ protected:
     // and Return choose the next account. The screen then asks the host for that account.
     void ChooseTheNextAccount(const Caption& screen) {
         const int asked = HostCount("subject=jxvds.portfolio.info.inq");
-        desk_.Click(screen.left + 110, screen.Middle() + 60);
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s))
-            << "the account box's list did not open";
+        ASSERT_NE(OpenAccountList(screen, 60), 0u);
         Settle(500ms);
         desk_.Key("Down");
         Settle(500ms);
@@ -80,15 +78,7 @@ TEST_F(AccountKeys, AnAccountChosenByTheKeysIsApplied) {
     Shot("accounts_01_opened");
     const int asked = HostCount("subject=jxvds.portfolio.info.inq");
     // The account box, left under the tabs.
-    desk_.Click(screen.left + 110, screen.Middle() + 60);
-    std::vector<unsigned long> list;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            list = desk_.Popups("QBMain");
-            return list.size() == 1;
-        },
-        30s))
-        << "the account box's list did not open";
+    ASSERT_NE(OpenAccountList(screen, 60), 0u);
     Settle(500ms);
     desk_.Key("Down");
     Settle(500ms);

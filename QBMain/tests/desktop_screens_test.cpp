@@ -274,17 +274,10 @@ TEST_F(MarketScreens, AnAccountChosenInTheOrderStatusListsItsOrders) {
     // The account box, left under the tabs: its list opened by a click, the last account in it
     // clicked.
     const int asked = HostCount("subject=jxvds.order.status.inq");
-    desk_.Click(screen.left + 110, screen.Middle() + 59);
-    std::vector<unsigned long> list;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            list = desk_.Popups("QBMain");
-            return list.size() == 1;
-        },
-        30s))
-        << "the account box's list did not open";
+    const unsigned long list = OpenAccountList(screen, 59);
+    ASSERT_NE(list, 0u);
     Settle(500ms);
-    const WindowGeometry lg = desk_.Geometry(list.front());
+    const WindowGeometry lg = desk_.Geometry(list);
     desk_.Click(lg.x + 30, lg.y + lg.height - 8);
     ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", asked + 1)) << host_->Out();
     const int chosen = rows();

@@ -291,6 +291,21 @@ protected:
         TypeInMenu("Down " + keys);
     }
 
+    // The account box left under a trading screen's tabs, clicked `below` pixels under the
+    // screen's caption: its list opens; the list's window.
+    unsigned long OpenAccountList(const Caption& screen, int below) {
+        desk_.Click(screen.left + 110, screen.Middle() + below);
+        std::vector<unsigned long> list;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                list = desk_.Popups("QBMain");
+                return list.size() == 1;
+            },
+            30s))
+            << "the account box's list did not open";
+        return list.size() == 1 ? list.front() : 0;
+    }
+
     // Keys typed into an open menu of the program one by one, a sub-menu that Right opens waited
     // for: on a loaded machine the keys typed after it reached the menu above it before it
     // opened, and another item was chosen.

@@ -29,9 +29,10 @@ public:
     explicit CGlobalToolTipCtrl(bool for_buttons) : m_bForButtons(for_buttons) {}
     virtual ~CGlobalToolTipCtrl() {
         // At the process's end the window goes with the window system: it is left to the process,
-        // held where the leak check sees it.
-        [[maybe_unused]] static pal::CToolTipCtrl* volatile left_at_exit = nullptr;
-        left_at_exit = m_tip.release();
+        // held where the leak check sees it, in a place of each service's own (the buttons' and
+        // the other one both end at the process's end).
+        [[maybe_unused]] static pal::CToolTipCtrl* volatile left_at_exit[2] = {};
+        left_at_exit[m_bForButtons ? 1 : 0] = m_tip.release();
     }
 
     pal::BOOL Create(pal::CWnd* parent) override {

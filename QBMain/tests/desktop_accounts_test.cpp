@@ -42,17 +42,11 @@ protected:
     // The pixels of `area` in the last picture that stand out from its commonest colour: a
     // text's ink.
     int Ink(const QRect& area) const {
-        std::map<QRgb, int> seen;
+        const QRgb ground = CommonestColour(last_, area);
+        int ink = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                ++seen[last_.pixel(x, y)];
-        if (seen.empty()) return 0;
-        const QRgb ground = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
-                                return a.second < b.second;
-                            })->first;
-        int ink = 0;
-        for (const auto& [colour, count] : seen)
-            if (std::abs(qGray(colour) - qGray(ground)) > 60) ink += count;
+                if (std::abs(qGray(last_.pixel(x, y)) - qGray(ground)) > 60) ++ink;
         return ink;
     }
 
@@ -76,18 +70,9 @@ TEST_F(AccountKeys, AnAccountChosenByTheKeysIsApplied) {
     const Caption screen = ActiveScreen();
     Settle(1500ms);
     Shot("accounts_01_opened");
-    const int asked = HostCount("subject=jxvds.portfolio.info.inq");
-    // The account box, left under the tabs.
-    ASSERT_NE(OpenAccountList(screen, 60), 0u);
-    Settle(500ms);
-    desk_.Key("Down");
-    Settle(500ms);
-    desk_.Key("Return");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
-    const bool applied = WaitHostCount("subject=jxvds.portfolio.info.inq", asked + 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseTheNextAccount(screen));
     Settle(1000ms);
     Shot("accounts_02_chosen_by_the_keys");
-    EXPECT_TRUE(applied) << "the account chosen by the keys was not applied\n" << host_->Out();
 }
 
 // An account chosen in the accounts screen clears the linked symbol. The financial highlight and

@@ -470,14 +470,8 @@ TEST_F(MarketScreens, TheEditFieldDialogOpensOverItsScreenAndHandsTheActivationB
 // A row or column inked from end to end is a line of the grid and no glyph's. A figure shown whole
 // has all its digits; a figure cut at its left has lost some.
 int DigitsIn(const QImage& shown, const QRect& area) {
-    std::map<QRgb, int> seen;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++seen[shown.pixel(x, y)];
-    if (seen.empty()) return 0;
-    const QRgb ground = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
-                            return a.second < b.second;
-                        })->first;
+    if (area.isEmpty()) return 0;
+    const QRgb ground = CommonestColour(shown, area);
     const auto inked = [&](int x, int y) {
         const QRgb c = shown.pixel(x, y);
         return std::max({std::abs(qRed(c) - qRed(ground)), std::abs(qGreen(c) - qGreen(ground)),

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -62,6 +63,18 @@ struct Caption {
 
 inline bool CaptionBlue(QRgb c) {
     return qBlue(c) > 150 && qRed(c) < 90 && qGreen(c) > 100 && qGreen(c) < 175;
+}
+
+// The commonest colour of `area` in a picture: the ground a text is drawn on.
+inline QRgb CommonestColour(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++seen[image.pixel(x, y)];
+    if (seen.empty()) return 0;
+    return std::max_element(seen.begin(), seen.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
 }
 
 inline std::optional<Caption> ActiveCaption(const QImage& image, const WindowGeometry& frame) {

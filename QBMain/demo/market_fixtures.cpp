@@ -50,9 +50,14 @@ private:
     std::string bytes_;
 };
 
+// Whole or not at all: the host reads a fixture as each request comes, and the order desk writes
+// the books again while the host runs.
 void WriteText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    const std::string part = path + ".part";
+    std::ofstream(part, std::ios::binary) << text;
+    std::error_code ec;
+    std::filesystem::rename(part, path, ec);
 }
 
 std::string Bytes(const DemoStock& s) {

@@ -248,12 +248,14 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     Shot("day_11_order_typed");
     desk_.Click(field_x, order.Middle() + 36 + 153);  // Buy
     ConfirmWithThePin();
-    // The host took the order as it was typed.
+    // The host took the order as it was typed, and its desk has put it in the book that the
+    // inquiries list (the host answers the order before the desk reads it: a view opened in
+    // between would list the morning's orders only, and hear of no new order).
     std::optional<qbdemo::PlacedOrder> placed;
     ASSERT_TRUE(PumpUntil(
         [&] {
             placed = qbdemo::ReadOrderBlock(qbtest::ReadFile(requests_ + "/jxvds.stkord.prc.1"));
-            return placed.has_value();
+            return placed.has_value() && orders_->Placed().size() == 1;
         },
         60s))
         << host_->Out();

@@ -208,6 +208,26 @@ for r in "$LOGS"/*; do
         rm -f "$r"
     fi
 done
+# Qt 6.4's D-Bus connection manager, a thread that every Qt program on X starts for its
+# accessibility bridge, now and then leaves its thread data and the names of its connection
+# unfreed at the process's end (a known Qt shutdown leak; seen only on a busy machine). The stacks
+# stop inside Qt, which is built without frame pointers, and name no function: no suppression can
+# reach them. A leak report whose every allocation lies wholly inside Qt's core and D-Bus libraries
+# (no frame of ours, of Qt's other libraries or of any other library) is that leak: told, not
+# counted. A leak whose stack reaches any other code still counts.
+qt_dbus_exit_leak() {
+    grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$1" || return 1
+    ! grep -q 'ERROR: AddressSanitizer\|runtime error:' "$1" || return 1
+    # Every frame above the allocator's own (#0) in Qt's core or D-Bus library, or unnamed.
+    ! grep -E '^ +#[1-9][0-9]* ' "$1" | grep -qvE '\((/usr)?/lib/x86_64-linux-gnu/libQt6(Core|DBus)\.so\.6\+0x[0-9a-f]+\)$|<unknown module>'
+}
+for r in "$LOGS"/*; do
+    if [[ $KIND == address && -s $r ]] && qt_dbus_exit_leak "$r"; then
+        echo "sanitize.sh ($KIND): $(basename "$r"): Qt's D-Bus thread's leak at the process's end, not counted:"
+        cat "$r"
+        rm -f "$r"
+    fi
+done
 reports=("$LOGS"/*)
 if ((${#reports[@]})); then
     for r in "${reports[@]}"; do

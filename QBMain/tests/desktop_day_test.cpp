@@ -515,7 +515,9 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     // The unmatched orders, brought to the front by their caption, have dropped the three
     // cancelled orders as the host told of each (the changed one among them), without being
     // asked again: the partly matched order is left.
-    desk_.Click(unmatched.left + 150, unmatched.Middle());
+    // (Its caption's right end, beside its boxes: the part the order status view leaves in sight
+    // of it whatever lies over its left end.)
+    desk_.Click(unmatched.MinimiseX() - 60, unmatched.Middle());
     ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().top == unmatched.top; }, 30s));
     int rows_left = 0;
     EXPECT_TRUE(PumpUntil(

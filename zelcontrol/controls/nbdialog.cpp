@@ -32,7 +32,6 @@ pal::INT_PTR CNoBlockMainframeDialog::DoModal() {
         top = m_pParentWnd != nullptr ? m_pParentWnd->GetTopLevelParent() : nullptr;
         if (!top) top = pal::CWnd::FromHandle(pal::GetMainWindow());
     }
-    SetOwnersTopLevelWaits(false);  // the top-level window waits here, when it does
     const bool disable_top = top && top != m_pParentWnd && top->IsWindow() && top->IsWindowEnabled();
     if (disable_top) top->EnableWindow(pal::FALSE);
     m_bRunning = true;

@@ -191,26 +191,11 @@ INT_PTR CDialog::DoModal() {
                                         ? QApplication::focusWidget()
                                         : nullptr;
     if (owner_enabled) owner->EnableWindow(FALSE);
-    // The owner's top-level window is disabled too, as the window system's dialogs disable it:
-    // else an activation of that window while the dialog runs (the window manager's, or a click
-    // on it) found no focus in it and handed the focus to its first field, in a frame of screens
-    // another screen's, which became the active screen and was raised over the others.
-    const QPointer<CWnd> top_owner =
-        owners_top_level_waits_ && owner != nullptr && owner->window() != owner.data()
-            ? dynamic_cast<CWnd*>(owner->window())
-            : nullptr;
-    const bool top_owner_enabled =
-        top_owner != nullptr && top_owner->IsWindow() && top_owner->IsWindowEnabled();
-    if (top_owner_enabled) top_owner->EnableWindow(FALSE);
-    const auto enable_owners = [&] {
-        if (top_owner_enabled && top_owner != nullptr && top_owner->IsWindow()) top_owner->EnableWindow(TRUE);
-        if (owner_enabled && owner != nullptr && owner->IsWindow()) owner->EnableWindow(TRUE);
-    };
     modal_ = true;
     ended_ = false;
     if (!CreateDlg(owner.data())) {
         modal_ = false;
-        enable_owners();
+        if (owner_enabled && owner != nullptr && owner->IsWindow()) owner->EnableWindow(TRUE);
         return -1;
     }
     INT_PTR result = end_result_;
@@ -220,7 +205,7 @@ INT_PTR CDialog::DoModal() {
     }
     modal_ = false;
     ended_ = false;
-    enable_owners();
+    if (owner_enabled && owner != nullptr && owner->IsWindow()) owner->EnableWindow(TRUE);
     if (IsWindow()) DestroyWindow();
     if (focus != nullptr && focus->isVisible() && focus->isEnabled()) {
         if (QWidget* top = focus->window(); !top->isActiveWindow()) top->activateWindow();

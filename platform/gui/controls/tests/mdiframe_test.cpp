@@ -492,10 +492,9 @@ TEST(MdiFrame, TheClientsStripStaysFreeOfTheChildren) {
 }
 
 // A modal dialog opened from a window inside the child the user works in: while the dialog runs
-// its owner and the frame wait (disabled), which takes the focus from the field in it, and the
-// window system's activation of the frame meanwhile hands the focus to no other child; when the
-// dialog ends, that field has the focus again and its child is still the active one (not the
-// child made first, whose field comes first in the frame's focus chain, raised over the others).
+// its owner is disabled, which takes the focus from the field in it; when the dialog ends, that
+// field has the focus again and its child is still the active one (not the child made first,
+// whose field comes first in the frame's focus chain).
 TEST(MdiFrame, AModalDialogHandsTheFocusBackToTheChildItWasOpenedFrom) {
     paltest::GuiApp();
     pal::CMDIFrameWnd frame;
@@ -521,21 +520,13 @@ TEST(MdiFrame, AModalDialogHandsTheFocusBackToTheChildItWasOpenedFrom) {
     pal::CDialog dialog(100u, &view);
     dialog.m_template.caption = "question";
     dialog.m_template.rect = {50, 50, 250, 180};
-    bool owner_disabled = false, frame_disabled = false;
-    pal::CWnd* active_meanwhile = nullptr;
-    // The window system activates the frame while the dialog runs.
-    QTimer::singleShot(300, [&] { frame.windowHandle()->requestActivate(); });
-    QTimer::singleShot(800, [&] {
+    bool owner_disabled = false;
+    QTimer::singleShot(300, [&] {
         owner_disabled = !view.IsWindowEnabled();
-        frame_disabled = !frame.IsWindowEnabled();
-        active_meanwhile = frame.MDIGetActive();
         dialog.SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
     });
     EXPECT_EQ(dialog.DoModal(), pal::IDOK);
     EXPECT_TRUE(owner_disabled);
-    EXPECT_TRUE(frame_disabled);
-    EXPECT_EQ(active_meanwhile, &working);
-    EXPECT_TRUE(frame.IsWindowEnabled());
     // The window system gives the frame back its activation.
     frame.windowHandle()->requestActivate();
     EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &working_field; }, 3000))

@@ -111,14 +111,9 @@ protected:
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
-    // Whether DoModal makes the owner's top-level window (a frame, for a screen's dialog) wait
-    // with the owner, as it does by default; a dialog that lets the frame go on clears it.
-    void SetOwnersTopLevelWaits(bool waits) { owners_top_level_waits_ = waits; }
 
 private:
     CFont* TemplateFont() const;
-
-    bool owners_top_level_waits_ = true;
 
     bool modal_ = false;
     bool ended_ = false;  // EndDialog came before the modal loop ran
